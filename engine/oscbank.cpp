@@ -1,0 +1,154 @@
+#include "engine/oscbank.h"
+
+#include "engine/pitch.h"
+
+#include <cmath>
+#include <mutex>
+#include <vector>
+
+namespace
+{
+
+// Harmonics per wave set: round(2048 / sqrt(2)^k), the band limit falling half an octave per set.
+constexpr int kHarmonics[OscBank::kNumWaveSets] = {2048, 1448, 1024, 724, 512, 362, 256, 181,
+                                                   128,  91,   64,   45,  32,  23,  16,  11,
+                                                   8,    6,    4,    3,   2,   1};
+
+struct WaveTables
+{
+    std::vector<double> saw;
+    std::vector<double> rect;
+};
+
+// Sums the windowed harmonic series of every set; the rectangle is the ramp minus the ramp
+// half a period later, which keeps the odd harmonics only.
+WaveTables buildWaveTables()
+{
+    constexpr int kLen = OscBank::kWaveLength;
+    constexpr double kTwoPi = 6.283185307179586;
+    constexpr double kHalfPi = 1.5707963267948966;
+
+    // sin(m * 2pi / 4096) depends only on m mod 4096; one period serves every harmonic.
+    std::vector<double> sine(kLen);
+    for (int m = 0; m < kLen; ++m)
+        sine[m] = std::sin(m * kTwoPi * 0.000244140625);
+
+    WaveTables t;
+    t.saw.assign(static_cast<size_t>(OscBank::kNumWaveSets) * kLen, 0.0);
+    t.rect.assign(t.saw.size(), 0.0);
+    for (int k = 0; k < OscBank::kNumWaveSets; ++k)
+    {
+        double* saw = &t.saw[static_cast<size_t>(k) * kLen];
+        const int n = kHarmonics[k];
+        for (int i = 1; i <= n; ++i)
+        {
+            const double w =
+                i == 1 ? 0.5 : (0.54 + 0.46 * std::cos((i - 1) * kHalfPi / (n - 1))) * 0.5 / i;
+            for (int j = 0; j < kLen; ++j)
+                saw[j] += w * sine[(static_cast<unsigned>(j) * static_cast<unsigned>(i)) & (kLen - 1)];
+        }
+        double* rect = &t.rect[static_cast<size_t>(k) * kLen];
+        for (int j = 0; j < kLen; ++j)
+            rect[j] = 0.5 * (saw[j] - saw[(j + kLen / 2) % kLen]);
+    }
+    return t;
+}
+
+const WaveTables& waveTables()
+{
+    static const WaveTables tables = buildWaveTables(); // thread-safe one-time initialisation
+    return tables;
+}
+
+int32_t roundToInt(double x)
+{
+    return static_cast<int32_t>(std::lround(x)); // halves away from zero
+}
+
+} // namespace
+
+const double* OscBank::sawTable(int set)
+{
+    return &waveTables().saw[static_cast<size_t>(set) * kWaveLength];
+}
+
+const double* OscBank::rectTable(int set)
+{
+    return &waveTables().rect[static_cast<size_t>(set) * kWaveLength];
+}
+
+void OscBank::RateTables::setSampleRate(double fs)
+{
+    if (fs == sampleRate)
+        return;
+    sampleRate = fs;
+    for (int i = 0; i <= Pitch::kMaxIndex; ++i)
+        freq2PhInc[i] = static_cast<int32_t>(Pitch::convert2Hz(i) * 268435456.0 / fs);
+
+    // Fewer than two table entries per sample read the full set; every halving of the
+    // distance between reads drops the band limit by half an octave.
+    for (int n = 0; n < 128; ++n)
+    {
+        const int32_t b = freq2PhInc[128 * n];
+        int set = 0;
+        if (b >= 131072)
+        {
+            double d = std::floor(b / 65536.0);
+            do
+            {
+                d *= 0.7071067811865476;
+                ++set;
+            } while (d > 1.0);
+            set = set < kNumWaveSets - 1 ? set : kNumWaveSets - 1;
+        }
+        midiNote2WaveSet[n] = set;
+    }
+}
+
+void OscBank::setSampleRate(double fs)
+{
+    waveTables();
+    rates->setSampleRate(fs);
+    for (int k = 0; k < 12; ++k)
+        phase[k] = 0, phaseInc[k] = 0;
+    dirty = true;
+}
+
+void OscBank::setMasterTune(double v)
+{
+    masterTune = roundToInt(v * 64.0);
+    dirty = true;
+}
+
+void OscBank::setTuning(double v)
+{
+    tuning = roundToInt(v * 64.0);
+    dirty = true;
+}
+
+void OscBank::calculateLevels()
+{
+    gainL = level * (1.0 - pan);
+    gainR = level * pan;
+}
+
+void OscBank::update(double x)
+{
+    if (x != lastPitch || std::isnan(x) || std::isnan(lastPitch))
+    {
+        lastPitch = x;
+        pitchOffset = roundToInt(x * 128.0);
+        dirty = true;
+    }
+    else if (!dirty)
+        return;
+
+    const int32_t base = masterTune + tuning + pitchOffset + 2688; // 2688: A0
+    for (int k = 0; k < 12; ++k)
+    {
+        int32_t i = base + 128 * k;
+        i = i < 0 ? 0 : (i > Pitch::kMaxIndex ? Pitch::kMaxIndex : i);
+        phaseInc[k] = static_cast<uint32_t>(rates->freq2PhInc[i]);
+    }
+    dirty = false;
+}

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <cstdint>
+
+// One of the three shared top-octave tone generators. Twelve phase accumulators run at the
+// pitches of the lowest octave (A0..G#1); every higher octave of a pitch class reads the same
+// accumulator with its phase shifted left by the octave number, so all keys of one pitch
+// class are phase-locked. The sample is a mix of a band-limited sawtooth and a rectangle.
+//
+// Threads: audio thread only while processing; setters run where the instance dispatches
+// parameter changes (also the audio thread while processing is active).
+class OscBank
+{
+public:
+    static constexpr int kNumWaveSets = 22;
+    static constexpr int kWaveLength = 4096;
+    static constexpr int kLowestNote = 21;  // A0
+    static constexpr int kHighestNote = 127;
+
+    // The sample-rate tables. They belong to one instance (its three banks share them), so
+    // instances at different rates in one process never disturb each other.
+    struct RateTables
+    {
+        double sampleRate = 0.0;        // rate the tables were built for; 0 until built
+        int32_t freq2PhInc[17281] = {}; // phase increment per pitch index, 2^-28 cycle units
+        int32_t midiNote2WaveSet[128] = {};
+
+        void setSampleRate(double fs); // rebuilds only when fs differs
+    };
+
+    // The wave tables shared by every bank of every instance, built once per process.
+    static const double* sawTable(int set);
+    static const double* rectTable(int set);
+
+    explicit OscBank(RateTables& tables) : rates(&tables) {}
+
+    void setSampleRate(double fs);
+    void setMasterTune(double v); // -1..1, +-64 pitch index units (+-50 cents)
+    void setTuning(double v);     // -1..1, +-64 pitch index units
+    void calculateLevels();
+
+    // Once per control block: x = vibrato depth * vibrato LFO value, in semitones.
+    void update(double x);
+
+    // Once per sample and voice: adds the bank's sample for `note` to acc[0] and acc[1].
+    void process(int note, double acc[2]) const
+    {
+        if (note < kLowestNote || note > kHighestNote)
+            return;
+        const int key = (note - kLowestNote) % 12;
+        const int octave = (note - kLowestNote) / 12;
+        const int set = rates->midiNote2WaveSet[note];
+        const uint32_t shifted = static_cast<uint32_t>(phase[key]) << octave;
+        const int idx = static_cast<int>((shifted >> 16) & 0xFFF);
+        const double w = sawLevel * sawTable(set)[idx] + rectLevel * rectTable(set)[idx];
+        acc[0] += gainL * w;
+        acc[1] += gainR * w;
+    }
+
+    // Once per sample, after every voice has read the bank.
+    void advance()
+    {
+        for (int k = 0; k < 12; ++k)
+            phase[k] = static_cast<int32_t>((static_cast<uint32_t>(phase[k]) + phaseInc[k]) &
+                                            0x0FFFFFFFu);
+    }
+
+    int32_t phase[12] = {};    // accumulators for A, A#, B, C .. G#; low 28 bits used
+    uint32_t phaseInc[12] = {}; // per-sample increments, 2^-28 cycle units
+    bool dirty = true;          // increments need recomputing at the next update
+    int32_t masterTune = 0;     // pitch index units
+    int32_t tuning = 0;         // pitch index units
+    int32_t pitchOffset = 0;    // current vibrato offset, pitch index units
+    double level = 0.0;         // 0..1, written by the owner
+    double pan = 0.0;           // 0 = left only .. 1 = right only, written by the owner
+    double sawLevel = 1.0;      // share of the sawtooth
+    double rectLevel = 0.0;     // share of the rectangle
+    double gainL = 0.0;         // level * (1 - pan)
+    double gainR = 0.0;         // level * pan
+    double lastPitch = 0.0;     // the value last passed to update
+
+private:
+    RateTables* rates;
+};

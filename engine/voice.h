@@ -1,0 +1,94 @@
+#pragma once
+
+#include "engine/eg.h"
+#include "engine/oscbank.h"
+#include "engine/signalbus.h"
+#include "engine/vcf.h"
+
+#include <cstdint>
+
+// The per-key part of the instrument: reads its key from the three shared banks, shapes it
+// with its amplitude envelope, optionally filters it with its own VCF driven by the filter
+// envelope, and adds the results to the signal bus. In Serial arrangement the VCF output, not
+// the unfiltered signal, feeds the note groups.
+//
+// Threads: audio thread only while processing; the instance orders parameter changes and
+// processing.
+class Voice
+{
+public:
+    // Parameter ids the voice applies in setParam; every other id is ignored.
+    enum ParamId : int
+    {
+        kVcaAttack = 5,
+        kKV7700Sustain = 6,
+        kVelocityToVcfEG = 11,
+        kVelocityToVcaEG = 12,
+        kBankATranspose = 16,
+        kBankBTranspose = 22,
+        kBankCTranspose = 28,
+        kFilterArrangement = 32, // 0 Parallel, 1 Serial
+        kVcfLevel = 35,
+        kVcfType = 46, // < 0.5 lowpass, >= 0.5 highpass
+        kVcfCutoff = 47,
+        kVcfPeak = 48,
+        kVcfKeyTrack = 49,
+        kVcfEGIntensity = 50,
+        kVcfEGAttack = 51,
+        kVcfEGDecay = 52,
+        kVcfEGSustain = 53,
+        kVcfEGRelease = 54,
+        kVcaDecay = 55,
+        kVcaSustain = 56,
+        kVcaRelease = 57,
+    };
+
+    // MIDI note -> note group feeding the formant pre-filters: 0..42 -> 0, then groups of
+    // four semitones, 83..127 -> 11.
+    static const int32_t midiNote2PreFilter[128];
+
+    // Binds the owner's modulator cutoff offset (pitch index units, read at every update), the
+    // three banks and the owner's VCF tan table. Once, at the owner's construction.
+    void setTARN(const double* vcfMod, OscBank* a, OscBank* b, OscBank* c, VCF::TanTable* tanTable);
+    // Silences the voice and sizes it for fs; rebuilds the owner's tan table when fs changed.
+    void setSampleRate(double fs);
+    void setNoteOn(int note, int velocity, int serial); // velocity 0..127
+    void setNoteOff(bool force);                        // force releases even with the pedal down
+    void setSustain(bool on);
+    void stopKV7700Sustain();
+    void setParam(int id, double value);
+    // Once per control block (force false) and at note on (force true).
+    void update(bool force);
+    // Once per sample; returns at once when idle.
+    void process(Properties::SignalBus* bus);
+
+    VCF vcf;                        // the voice's own filter
+    EG filterEG;                    // VCF envelope, stepped per control block at 1000 Hz
+    EG ampEG;                       // amplitude envelope, stepped per sample
+    bool vcfUsed = false;           // "VCF Level" > 0
+    bool serialArrangement = false; // the VCF output feeds the note groups
+    int32_t transpose[3] = {};      // banks A, B, C, semitones -12..12
+    int32_t cutoff = 0;             // VCF cutoff, pitch index 0..17280
+    double velToFilterEG = 0.0;     // velocity sensitivity of the VCF envelope, 0..1
+    double velToAmpEG = 0.0;        // velocity sensitivity of the amplitude, 0..1
+    double keyTrack = 0.0;          // pitch index units per semitone, 0..128
+    double egIntensity = 0.0;       // VCF envelope depth, pitch index 0..17280
+    double velFactorFilter = 1.0;   // VCF envelope velocity factor of the current note, 0..1
+    double velFactorAmp = 1.0;      // amplitude velocity factor of the current note, 0..1
+    bool active = false;            // at least one envelope is running
+    bool gate = false;              // the key is held
+    bool sustain = false;           // the pedal is down, as far as this voice knows
+    int note = -1;                  // MIDI note of the last note on, kept when silent; -1 none
+    int noteSerial = 0;             // owner's note counter at the last note on; oldest is stolen
+    int32_t keyTrackOffset = 0;     // (note - 60) * keyTrack, pitch index units
+    int32_t groupIndex = 0;         // note group 0..11 of the current note
+
+private:
+    static constexpr double kNoModulation = 0.0;
+
+    const double* vcfMod = &kNoModulation; // owner's modulator cutoff offset, pitch index units
+    OscBank* bankA = nullptr;
+    OscBank* bankB = nullptr;
+    OscBank* bankC = nullptr;
+    VCF::TanTable* tanTable = nullptr;
+};

@@ -1,0 +1,300 @@
+#include "instrument/tarn.h"
+
+#include "instrument/config.h"
+
+#include <cmath>
+
+using namespace iplug;
+
+TARN::TARN(const InstanceInfo& info) : Synth(MakeTARNConfig(), info)
+{
+    for (Voice& voice : mVoices)
+        voice.setTARN(&mVcfMod, &mBankA, &mBankB, &mBankC, &mTanTable);
+    initParameters();
+    createGraphics();
+}
+
+TARN::~TARN() = default;
+
+void TARN::OnReset()
+{
+    Synth::OnReset();
+    const double rate = GetSampleRate();
+    if (rate == mSampleRate || static_cast<int>(rate) / 1000 < 1)
+        return; // same rate: every module and sounding voice stays as it is
+
+    mSampleRate = rate;
+    mControlBlockLength = static_cast<int>(rate) / 1000;
+    const size_t length = static_cast<size_t>(mControlBlockLength);
+    mMixL.assign(length, 0.0);
+    mMixR.assign(length, 0.0);
+    mOutL.assign(length, 0.0);
+    mOutR.assign(length, 0.0);
+
+    mBankA.setSampleRate(rate);
+    mBankB.setSampleRate(rate);
+    mBankC.setSampleRate(rate);
+    mPreFilter1.setSampleRate(rate);
+    mPreFilter2.setSampleRate(rate);
+    mOrganStringsFilter.setSampleRate(rate);
+    mChorusFilter.setSampleRate(rate);
+    mBass.setSampleRate(rate);
+    mTreble.setSampleRate(rate);
+    mPhaser.setSampleRate(rate);
+
+    mBass.lowShelf = true;
+    mBass.setFrequency(480.0);
+    mTreble.lowShelf = false;
+    mTreble.setFrequency(800.0);
+
+    mNoteCounter = 0;
+    for (Voice& voice : mVoices)
+        voice.setSampleRate(rate);
+}
+
+void TARN::forwardToVoices(int index, double value)
+{
+    for (Voice& voice : mVoices)
+        voice.setParam(index, value);
+}
+
+namespace
+{
+
+int roundToInt(double x)
+{
+    return static_cast<int>(std::lround(x)); // halves away from zero
+}
+
+} // namespace
+
+void TARN::OnParamChange(int index)
+{
+    Synth::OnParamChange(index);
+    const IParam* param = GetParam(index);
+    if (!param)
+        return;
+    const double v = param->Value();
+
+    switch (index)
+    {
+    case kButtonState:
+        mButtonState.store(static_cast<uint8_t>(v));
+        refreshUI();
+        break;
+    case kMasterVolume:
+        mMasterGain = 0.5 * param->GetNormalized();
+        break;
+    case kMasterTune:
+        for (OscBank* bank : mBanks)
+            bank->setMasterTune(v);
+        break;
+    case kBankATuning:
+        mBankA.setTuning(v);
+        break;
+    case kBankBTuning:
+        mBankB.setTuning(v);
+        break;
+    case kBankCTuning:
+        mBankC.setTuning(v);
+        break;
+    case kBass:
+        mBassOn = v != 0.0;
+        mBass.setGain(v);
+        break;
+    case kTreble:
+        mTrebleOn = v != 0.0;
+        mTreble.setGain(v);
+        break;
+    case kPhaserMode:
+        mPhaser.panMode = v >= 0.5;
+        break;
+    case kPhaserRate:
+        mPhaserOn = v > 0.0;
+        mPhaser.lfo.setRate(v * 0.5);
+        break;
+    case kBankAWaveMix:
+    case kBankBWaveMix:
+    case kBankCWaveMix:
+    {
+        OscBank& bank = index == kBankAWaveMix ? mBankA : (index == kBankBWaveMix ? mBankB : mBankC);
+        bank.sawLevel = 1.0 - v;
+        bank.rectLevel = v;
+        bank.calculateLevels();
+        break;
+    }
+    case kBankALevel:
+    case kBankBLevel:
+    case kBankCLevel:
+    {
+        OscBank& bank = index == kBankALevel ? mBankA : (index == kBankBLevel ? mBankB : mBankC);
+        bank.level = v;
+        bank.calculateLevels();
+        break;
+    }
+    case kBankAPan:
+    case kBankBPan:
+    case kBankCPan:
+    {
+        OscBank& bank = index == kBankAPan ? mBankA : (index == kBankBPan ? mBankB : mBankC);
+        bank.pan = v;
+        bank.calculateLevels();
+        break;
+    }
+    case kVibratoARate:
+        mVibratoA.setRate(v);
+        break;
+    case kVibratoBRate:
+        mVibratoB.setRate(v);
+        break;
+    case kVibratoCRate:
+        mVibratoC.setRate(v);
+        break;
+    case kVibratoADepth:
+        mVibratoDepth[0] = v;
+        break;
+    case kVibratoBDepth:
+        mVibratoDepth[1] = v;
+        break;
+    case kVibratoCDepth:
+        mVibratoDepth[2] = v;
+        break;
+    case kPreFilter1Level:
+        mPreFilter1Level = v;
+        break;
+    case kPreFilter2Level:
+        mPreFilter2Level = v;
+        break;
+    case kVCFLevel:
+        mVCFLevel = v;
+        forwardToVoices(index, v);
+        break;
+    case kRawSignalLevel:
+        mRawLevel = v;
+        break;
+    case kOrganStringsLevel:
+        mOrganStringsLevel = v;
+        break;
+    case kChorusLevel:
+        mChorusLevel = v;
+        break;
+    case kDirectLevel:
+        mDirectLevel = v;
+        break;
+    case kPreFilter1Shift:
+        mPreFilter1Shift = v; // applied at the next control block
+        break;
+    case kPreFilter1Q:
+        mPreFilter1.setQ(v);
+        break;
+    case kPreFilter2Shift:
+        mPreFilter2Shift = v;
+        break;
+    case kOrganStringsFrequency:
+        mOrganStringsFreq = v;
+        break;
+    case kChorusFrequency:
+        mChorusFreq = v;
+        break;
+    case kChorusQ:
+        mChorusFilter.setQ(v);
+        break;
+    case kVCFCutoff:
+    case kVCFEGIntensity:
+        forwardToVoices(index, roundToInt(v * 17280.0));
+        break;
+    case kVCFKeyTrack:
+        forwardToVoices(index, roundToInt(v * 128.0));
+        break;
+    case kModulatorDestination:
+        mModDestination = static_cast<int>(v);
+        break;
+    case kModulatorSource:
+        mModSourceIsWheel = v >= 0.5;
+        break;
+    case kModulatorRate:
+        mModulator.setRate(v);
+        break;
+    case kModulatorDepth:
+        mModDepth = v;
+        break;
+    default:
+        // Envelopes, transposes, velocity, VCF type and peak, arrangement and the reserved
+        // parameters belong to the voices, which ignore what they do not use.
+        forwardToVoices(index, v);
+        break;
+    }
+}
+
+void TARN::refreshUI()
+{
+    // The editor shows the button state and mode from its idle timer; from here a request is
+    // all that may cross threads.
+    mRefreshUIRequested.store(true);
+}
+
+void TARN::setNoteOn(int note, int velocity)
+{
+    for (Voice& voice : mVoices)
+    {
+        if (voice.active)
+            voice.stopKV7700Sustain(); // a new key ends the long release of ringing notes
+    }
+
+    mVoices[chooseVoice(note)].setNoteOn(note, velocity, ++mNoteCounter);
+}
+
+// Voice choice, first rule that applies:
+//  1. the lowest-numbered voice that last played this key, sounding or not (a repeated key
+//     always retriggers its own voice);
+//  2. the lowest-numbered silent voice;
+//  3. the voice with the oldest note (smallest serial), the lowest-numbered on a tie.
+int TARN::chooseVoice(int note) const
+{
+    for (int i = 0; i < kNumVoices; ++i)
+    {
+        if (mVoices[i].note == note)
+            return i;
+    }
+    for (int i = 0; i < kNumVoices; ++i)
+    {
+        if (!mVoices[i].active)
+            return i;
+    }
+    int oldest = 0;
+    for (int i = 1; i < kNumVoices; ++i)
+    {
+        if (mVoices[i].noteSerial < mVoices[oldest].noteSerial)
+            oldest = i;
+    }
+    return oldest;
+}
+
+void TARN::setNoteOff(int note)
+{
+    for (Voice& voice : mVoices)
+    {
+        if (voice.active && voice.note == note)
+            voice.setNoteOff(false);
+    }
+}
+
+void TARN::setSustain(bool on)
+{
+    mSustainPedal = on;
+    for (Voice& voice : mVoices)
+        voice.setSustain(on);
+}
+
+void TARN::allNotesOff()
+{
+    mPendingNotes.clear();
+    mSustainPedal = false;
+    for (Voice& voice : mVoices)
+        voice.setSustain(false);
+    for (Voice& voice : mVoices)
+    {
+        voice.stopKV7700Sustain();
+        voice.setNoteOff(true); // forced: notes fade with their release times
+    }
+}

@@ -1,0 +1,115 @@
+#pragma once
+
+#include "engine/filter.h"
+#include "engine/lfo.h"
+#include "engine/oscbank.h"
+#include "engine/phaser.h"
+#include "engine/prefilter.h"
+#include "engine/shelfeq.h"
+#include "engine/signalbus.h"
+#include "engine/vcf.h"
+#include "engine/voice.h"
+#include "instrument/notefifo.h"
+#include "instrument/params.h"
+#include "instrument/synth.h"
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+// The instrument instance: owns every sound-producing module and renders stereo audio in
+// control blocks of L = (int)rate / 1000 samples.
+//
+// Threads. ProcessBlock, ProcessMidiMsg and the note functions run on the audio thread.
+// OnParamChange runs on the audio thread while processing is active (changes from other
+// threads are handed over by the framework) and directly on the caller's thread otherwise.
+class TARN : public Synth
+{
+public:
+    static constexpr int kNumVoices = 64;
+
+    explicit TARN(const iplug::InstanceInfo& info);
+    ~TARN() override;
+
+    void ProcessBlock(double** inputs, double** outputs, int nFrames) override;
+    void OnReset() override;
+    void OnParamChange(int index) override;
+    using Synth::OnParamChange;
+    void ProcessMidiMsg(const iplug::IMidiMsg& msg) override;
+    void allNotesOff() override;
+    void initParameters() override;
+    void initProgram() override;
+
+    // Note handling (audio thread, from the block loop).
+    void setNoteOn(int note, int velocity);
+    void setNoteOff(int note);
+    void setSustain(bool on);
+
+    // Editor-side state (any thread).
+    void refreshUI();
+    uint8_t buttonState() const { return mButtonState.load(); }
+    bool isEditMode() const { return mEditMode.load() != 0; }
+
+    // Read access for tests, tools and the editor.
+    const OscBank& bank(int i) const { return *mBanks[i]; }
+    const Voice& voice(int i) const { return mVoices[i]; }
+    double masterGain() const { return mMasterGain; }
+    double tweakSnapshot(int index) const { return mTweakSnapshot[index]; }
+    double sampleRate() const { return mSampleRate; }
+    int owedSamples() const { return mOwed; }
+
+private:
+    void handleMidiEvents();
+    void startControlBlock();
+    void renderSamples(int n);
+    void runOutputChain(double** outputs, int n);
+    void forwardToVoices(int index, double value);
+    int chooseVoice(int note) const;
+
+    // Modules, in construction order.
+    OscBank::RateTables mRateTables; // this instance's sample-rate tables
+    VCF::TanTable mTanTable;
+    OscBank mBankA{mRateTables};
+    OscBank mBankB{mRateTables};
+    OscBank mBankC{mRateTables};
+    OscBank* mBanks[3] = {&mBankA, &mBankB, &mBankC};
+    NoteFifo mPendingNotes;
+    Voice mVoices[kNumVoices];
+    LFO mVibratoA, mVibratoB, mVibratoC, mModulator;
+    PreFilter mPreFilter1{false};
+    PreFilter mPreFilter2{true};
+    BandPass mChorusFilter;
+    LowPass6dB mOrganStringsFilter;
+    ShelfEQ mBass, mTreble;
+    Phaser mPhaser;
+    Properties::SignalBus mBus;
+
+    // Scalar engine state, written by OnParamChange or the MIDI path.
+    double mMasterGain = 0.0;
+    double mPreFilter1Level = 0.0, mPreFilter2Level = 0.0; // 0..2
+    double mVCFLevel = 0.0, mRawLevel = 0.0;                // 0..2
+    double mOrganStringsLevel = 0.0, mChorusLevel = 0.0;    // 0..2
+    double mDirectLevel = 0.0;                              // 0..2
+    double mPreFilter1Shift = 0.0, mPreFilter2Shift = 0.0;  // -4..4
+    double mOrganStringsFreq = 0.0, mChorusFreq = 0.0;      // Hz
+    double mVibratoDepth[3] = {0.0, 0.0, 0.0};              // semitones at full LFO swing
+    double mModDepth = 0.0;                                 // 0..1
+    int mModDestination = 0;                                // 0 VCF .. 4 Chorus Filter
+    bool mModSourceIsWheel = false;
+    double mModWheel = 0.0;  // 0..1, from controller 1
+    double mVcfMod = 0.0;    // modulator's cutoff offset, pitch index units, per control block
+    bool mBassOn = false, mTrebleOn = false, mPhaserOn = false;
+    std::atomic<bool> mNoisePlayerOn{false}; // set by the editor's vintage vibe switch
+    bool mSustainPedal = false;
+    int mNoteCounter = 0;
+    std::atomic<uint8_t> mButtonState{0};
+    std::atomic<uint8_t> mEditMode{0};
+    std::atomic<bool> mRefreshUIRequested{false};
+    // Tweak snapshot: the user's own normalised values of parameters 13..70, indexed by
+    // parameter (the entries below 13 are unused).
+    double mTweakSnapshot[kNumParams] = {};
+    double mSampleRate = -1.0; // the rate the engine is configured for; -1 before the first reset
+
+    // Work buffers of L samples, sized at every sample-rate change.
+    std::vector<double> mMixL, mMixR, mOutL, mOutR;
+};

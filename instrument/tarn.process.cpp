@@ -1,0 +1,294 @@
+// MIDI handling and the block loop.
+#include "instrument/tarn.h"
+
+#include <algorithm>
+
+using namespace iplug;
+
+namespace
+{
+
+double clamp(double x, double lo, double hi)
+{
+    return std::min(std::max(x, lo), hi);
+}
+
+} // namespace
+
+void TARN::ProcessMidiMsg(const IMidiMsg& msg)
+{
+    IMidiMsg filed = msg;
+    bool adjustOffset = false;
+
+    switch (msg.StatusMsg())
+    {
+    case IMidiMsg::kNoteOff:
+        break;
+    case IMidiMsg::kNoteOn:
+        if (msg.mData2 == 0)
+            filed.mStatus = 0x80; // a note on with velocity 0 is a note off
+        break;
+    case IMidiMsg::kControlChange:
+    {
+        const int controller = msg.mData1;
+        if (controller == 120 || controller == 123)
+        {
+            allNotesOff();
+            return;
+        }
+        if (controller > 119)
+            return;
+        if (mMidiLearnArmed)
+            return;
+        adjustOffset = controller != 64;
+        break;
+    }
+    case IMidiMsg::kChannelAftertouch:
+    case IMidiMsg::kPitchWheel:
+        adjustOffset = true; // filed, then dropped when its control block starts
+        break;
+    case IMidiMsg::kProgramChange:
+    case IMidiMsg::kPolyAftertouch:
+    case IMidiMsg::kNone:
+        return;
+    }
+
+    // Controllers act at the start of a control block: one beyond the first block takes
+    // effect at the block boundary nearest to its time.
+    if (adjustOffset && filed.mOffset > mControlBlockLength)
+        filed.mOffset += mControlBlockLength / 2;
+    mMidiQueue.Add(filed);
+}
+
+void TARN::handleMidiEvents()
+{
+    const int length = mControlBlockLength;
+    while (!mMidiQueue.Empty() && mMidiQueue.Peek().mOffset < length)
+    {
+        IMidiMsg msg = mMidiQueue.Peek();
+        mMidiQueue.Remove();
+        switch (msg.StatusMsg())
+        {
+        case IMidiMsg::kNoteOn:
+            if (msg.mData2 == 0)
+                msg.mStatus = 0x80;
+            mPendingNotes.push_back(msg);
+            break;
+        case IMidiMsg::kNoteOff:
+            mPendingNotes.push_back(msg);
+            break;
+        case IMidiMsg::kControlChange:
+            if (msg.mData1 == 64)
+                mPendingNotes.push_back(msg);
+            else if (msg.mData1 == 1)
+                mModWheel = msg.mData2 / 127.0;
+            else
+            {
+                const int param = getMappedParam(msg.mData1);
+                const double value = msg.mData2 / 127.0;
+                if (param >= 0 && param < kNumParams && GetParam(param)->GetNormalized() != value)
+                    setParamValue(param, value, true);
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    mMidiQueue.Compact();
+    mMidiQueue.SubtractOffsets(length);
+}
+
+void TARN::startControlBlock()
+{
+    DispatchPendingParamChanges(); // changes made on other threads since the last block
+    handleMidiEvents();
+
+    mVcfMod = 0.0;
+    double shift1 = mPreFilter1Shift;
+    double shift2 = mPreFilter2Shift;
+    double organStringsFreq = mOrganStringsFreq;
+    double chorusFreq = mChorusFreq;
+
+    if (mModDepth > 0.0)
+    {
+        double source;
+        if (mModSourceIsWheel)
+            source = mModWheel;
+        else
+        {
+            mModulator.update();
+            source = mModulator.value;
+        }
+        const double a = mModDepth * source;
+        switch (mModDestination)
+        {
+        case 0:
+            mVcfMod = a * 8640.0;
+            break;
+        case 1:
+            shift1 = clamp(shift1 + 4.0 * a, -4.0, 4.0);
+            break;
+        case 2:
+            shift2 = clamp(shift2 + 4.0 * a, -4.0, 4.0);
+            break;
+        case 3:
+            organStringsFreq = clamp(organStringsFreq + 5750.0 * a, 500.0, 12000.0);
+            break;
+        case 4:
+            chorusFreq = clamp(chorusFreq + 5750.0 * a, 500.0, 12000.0);
+            break;
+        default:
+            break;
+        }
+    }
+
+    mPreFilter1.setFrequencyShift(shift1);
+    mPreFilter2.setFrequencyShift(shift2);
+    mOrganStringsFilter.setFrequency(organStringsFreq);
+    mChorusFilter.setFrequency(chorusFreq);
+
+    LFO* vibrato[3] = {&mVibratoA, &mVibratoB, &mVibratoC};
+    for (int b = 0; b < 3; ++b)
+    {
+        vibrato[b]->update();
+        mBanks[b]->update(mVibratoDepth[b] * vibrato[b]->value);
+    }
+
+    for (Voice& voice : mVoices)
+        voice.update(false);
+
+    if (mPhaserOn)
+        mPhaser.update();
+}
+
+// Per sample: due note events, the voices into the bus, the bus into the mix.
+void TARN::renderSamples(int n)
+{
+    double* mixL = mMixL.data();
+    double* mixR = mMixR.data();
+    std::fill(mixL, mixL + n, 0.0);
+    std::fill(mixR, mixR + n, 0.0);
+
+    for (int i = 0; i < n; ++i)
+    {
+        while (!mPendingNotes.empty() && mPendingNotes.front().mOffset == i)
+        {
+            const IMidiMsg msg = mPendingNotes.front();
+            mPendingNotes.pop_front();
+            switch (msg.mStatus >> 4)
+            {
+            case 0x8:
+                setNoteOff(msg.mData1);
+                break;
+            case 0x9:
+                setNoteOn(msg.mData1, msg.mData2);
+                break;
+            case 0xB:
+                setSustain(msg.mData2 != 0);
+                break;
+            default:
+                break;
+            }
+        }
+
+        mBus.clear();
+        for (Voice& voice : mVoices)
+            voice.process(&mBus);
+
+        if (mPreFilter1Level > 0.0)
+            mPreFilter1.processAdd(mBus.preFilterGroup, mixL[i], mixR[i], mPreFilter1Level);
+        if (mPreFilter2Level > 0.0)
+            mPreFilter2.processAdd(mBus.preFilterGroup, mixL[i], mixR[i], mPreFilter2Level);
+        if (mVCFLevel > 0.0)
+        {
+            mixL[i] += mVCFLevel * mBus.vcf[0];
+            mixR[i] += mVCFLevel * mBus.vcf[1];
+        }
+        if (mRawLevel > 0.0)
+        {
+            mixL[i] += mRawLevel * mBus.raw[0];
+            mixR[i] += mRawLevel * mBus.raw[1];
+        }
+
+        mBankA.advance();
+        mBankB.advance();
+        mBankC.advance();
+    }
+}
+
+// Over the chunk: the three parallel paths, then equalisers, phaser, noise player, gain.
+void TARN::runOutputChain(double** outputs, int n)
+{
+    double* mix[2] = {mMixL.data(), mMixR.data()};
+    double* out[2] = {mOutL.data(), mOutR.data()};
+
+    if (mDirectLevel > 0.0)
+    {
+        for (int k = 0; k < n; ++k)
+        {
+            out[0][k] = mDirectLevel * mix[0][k];
+            out[1][k] = mDirectLevel * mix[1][k];
+        }
+    }
+    else
+    {
+        std::fill(out[0], out[0] + n, 0.0);
+        std::fill(out[1], out[1] + n, 0.0);
+    }
+
+    if (mOrganStringsLevel > 0.0)
+        mOrganStringsFilter.processAdd(mix, out, n, mOrganStringsLevel);
+    if (mChorusLevel > 0.0)
+        mChorusFilter.processAdd(mix, out, n, mChorusLevel);
+
+    if (mBassOn)
+        mBass.process(out, n);
+    if (mTrebleOn)
+        mTreble.process(out, n);
+    if (mPhaserOn)
+        mPhaser.process(out, n);
+
+    for (int k = 0; k < n; ++k)
+    {
+        outputs[0][k] = mMasterGain * out[0][k];
+        outputs[1][k] = mMasterGain * out[1][k];
+    }
+    outputs[0] += n;
+    outputs[1] += n;
+}
+
+void TARN::ProcessBlock(double** /*inputs*/, double** outputs, int nFrames)
+{
+    if (nFrames < 1)
+        return;
+    std::fill(outputs[0], outputs[0] + nFrames, 0.0);
+    std::fill(outputs[1], outputs[1] + nFrames, 0.0);
+    if (mControlBlockLength < 1 || mSampleRate <= 0.0)
+        return; // not configured for any sample rate yet: silence
+
+    double* out[2] = {outputs[0], outputs[1]};
+    int remaining = nFrames;
+    while (remaining > 0)
+    {
+        int n;
+        if (mOwed <= 0)
+        {
+            startControlBlock();
+            n = mControlBlockLength;
+            if (n > remaining)
+            {
+                mOwed = n - remaining;
+                n = remaining;
+            }
+        }
+        else
+        {
+            // The control block began in an earlier chunk or host block.
+            n = std::min(mOwed, remaining);
+            mOwed = std::max(mOwed - remaining, 0);
+        }
+        renderSamples(n);
+        runOutputChain(out, n);
+        remaining -= n;
+    }
+}

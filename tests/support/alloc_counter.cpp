@@ -1,0 +1,67 @@
+#include "tests/support/alloc_counter.h"
+
+#include <cstdlib>
+#include <new>
+
+namespace
+{
+
+thread_local int tCounting = 0;
+thread_local size_t tAllocations = 0;
+
+void* allocate(size_t size)
+{
+    if (tCounting > 0)
+        ++tAllocations;
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+
+} // namespace
+
+AllocationCounter::AllocationCounter()
+{
+    ++tCounting;
+    tAllocations = 0;
+}
+
+AllocationCounter::~AllocationCounter()
+{
+    --tCounting;
+}
+
+size_t AllocationCounter::count() const
+{
+    return tAllocations;
+}
+
+void* operator new(size_t size)
+{
+    return allocate(size);
+}
+
+void* operator new[](size_t size)
+{
+    return allocate(size);
+}
+
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+
+void operator delete[](void* p) noexcept
+{
+    std::free(p);
+}
+
+void operator delete(void* p, size_t) noexcept
+{
+    std::free(p);
+}
+
+void operator delete[](void* p, size_t) noexcept
+{
+    std::free(p);
+}

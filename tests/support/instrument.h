@@ -1,0 +1,48 @@
+#pragma once
+
+#include "instrument/offline.h"
+
+#include <memory>
+#include <vector>
+
+// An instrument initialised as a host does it, ready to render at `sampleRate`.
+inline std::unique_ptr<OfflineRenderer> startedInstrument(double sampleRate = 48000.0,
+                                                          int maxBlockSize = 512)
+{
+    iplug::InstanceInfo info;
+    info.pluginFolder = TARN_BINARY_DIR;
+    auto renderer = std::make_unique<OfflineRenderer>(info);
+    renderer->start(sampleRate, maxBlockSize);
+    return renderer;
+}
+
+// Sets a parameter by its plain value, as the editor would. While processing runs, the engine
+// takes the change at its next control block.
+inline void setPlain(TARN& plug, int index, double value)
+{
+    plug.SetParameterValue(index, plug.GetParam(index)->ToNormalized(value));
+}
+
+// Renders one control block's worth of silence-agnostic audio so that handed-over changes
+// reach the engine.
+inline void settle(OfflineRenderer& r)
+{
+    std::vector<double> left(256), right(256);
+    double* out[2] = {left.data(), right.data()};
+    r.renderBlock(out, 256);
+}
+
+inline iplug::IMidiMsg noteOn(int offset, int note, int velocity = 100)
+{
+    return iplug::IMidiMsg(offset, 0x90, static_cast<uint8_t>(note), static_cast<uint8_t>(velocity));
+}
+
+inline iplug::IMidiMsg noteOff(int offset, int note)
+{
+    return iplug::IMidiMsg(offset, 0x80, static_cast<uint8_t>(note), 0);
+}
+
+inline iplug::IMidiMsg controller(int offset, int number, int value)
+{
+    return iplug::IMidiMsg(offset, 0xB0, static_cast<uint8_t>(number), static_cast<uint8_t>(value));
+}
