@@ -20,15 +20,15 @@ public:
     // In place over buf[0][0..n-1] and buf[1][0..n-1]; nothing for n < 1.
     void process(double** buf, int n);
 
-    double sampleRate = 44100.0; // Hz
-    bool lowShelf = false;       // low shelf (true) or high shelf (false); set by the owner
-    double frequency = 300.0;    // shelf frequency, Hz
-    double gain = 0.0;           // shelf gain, dB
-    double a1 = 0.0;             // feedback coefficients, subtracted
-    double a2 = 0.0;
-    double b0 = 1.0; // feed-forward coefficients
-    double b1 = 0.0;
-    double b2 = 0.0;
+    double sampleRate = 44100.0;   // Hz
+    bool lowShelf = false;         // low shelf (true) or high shelf (false); set by the owner
+    double frequency = 300.0;      // shelf frequency, Hz
+    double gain = 0.0;             // shelf gain, dB
+    double a1 = 0.0;               // first feedback coefficient, subtracted
+    double a2 = 0.0;               // second feedback coefficient, subtracted
+    double b0 = 1.0;               // feed-forward coefficient of x
+    double b1 = 0.0;               // feed-forward coefficient of x1
+    double b2 = 0.0;               // feed-forward coefficient of x2
     double x1[2] = {};             // previous input, left/right
     double x2[2] = {};             // input before that, left/right
     double y1[2] = {};             // previous output, left/right

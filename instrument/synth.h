@@ -4,6 +4,9 @@
 #include "framework/IPlugMidi.h"
 #include "framework/IPlugProcessor.h"
 
+#include <atomic>
+#include <string>
+
 // The instrument-independent layer: MIDI input queue, controller map, the control-block
 // length, and the operations every instrument of the maker shares.
 class Synth : public iplug::IPlugAPIBase, public iplug::IPlugProcessor
@@ -44,13 +47,18 @@ public:
         return controller >= 0 && controller < kNumControllers ? mControllerMap[controller] : -1;
     }
 
+    // MIDI Thru (any thread).
+    void setMidiThru(bool on) { mMidiThru.store(on); }
+    bool midiThru() const { return mMidiThru.load(); }
+
     const std::string& pluginFolder() const { return mPluginFolder; }
     int controlBlockLength() const { return mControlBlockLength; }
 
 protected:
     iplug::IMidiQueue mMidiQueue{kMidiQueueMessages}; // audio thread only
     int mControllerMap[kNumControllers];
-    bool mMidiLearnArmed = false;
+    std::atomic<bool> mMidiLearnArmed{false}; // a learn or unlearn is in progress (UI writes)
+    std::atomic<bool> mMidiThru{false};       // echo every incoming message to the MIDI output
     int mControlBlockLength = 0; // L: samples per control block, (int)rate / 1000
     int mOwed = 0;               // samples still owed to the current control block
 

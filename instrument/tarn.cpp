@@ -8,6 +8,7 @@ using namespace iplug;
 
 TARN::TARN(const InstanceInfo& info) : Synth(MakeTARNConfig(), info)
 {
+    loadWaves();
     for (Voice& voice : mVoices)
         voice.setTARN(&mVcfMod, &mBankA, &mBankB, &mBankC, &mTanTable);
     initParameters();

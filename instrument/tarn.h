@@ -11,10 +11,13 @@
 #include "engine/voice.h"
 #include "instrument/notefifo.h"
 #include "instrument/params.h"
+#include "instrument/tarn.vintagevibe.h"
 #include "instrument/synth.h"
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
+#include <random>
 #include <vector>
 
 // The instrument instance: owns every sound-producing module and renders stereo audio in
@@ -45,6 +48,16 @@ public:
     void setNoteOff(int note);
     void setSustain(bool on);
 
+    // Vintage vibe noise player. The switch and startWave belong to the editor's thread; the
+    // request reaches the audio thread at its next chunk. `random` picks the click or the
+    // scratch position (startWave(bool) draws it).
+    void loadWaves();
+    void startWave(bool scratch);
+    void startWave(bool scratch, uint32_t random);
+    void setNoisePlayerOn(bool on) { mNoisePlayerOn.store(on); }
+    bool isNoisePlayerOn() const { return mNoisePlayerOn.load(); }
+    bool isWavePlaying() const { return pWave != nullptr; }
+
     // Editor-side state (any thread).
     void refreshUI();
     uint8_t buttonState() const { return mButtonState.load(); }
@@ -64,6 +77,8 @@ private:
     void renderSamples(int n);
     void runOutputChain(double** outputs, int n);
     void forwardToVoices(int index, double value);
+    void processWave(double** out, int n);
+    void takeWaveRequest();
     int chooseVoice(int note) const;
 
     // Modules, in construction order.
@@ -100,6 +115,14 @@ private:
     double mVcfMod = 0.0;    // modulator's cutoff offset, pitch index units, per control block
     bool mBassOn = false, mTrebleOn = false, mPhaserOn = false;
     std::atomic<bool> mNoisePlayerOn{false}; // set by the editor's vintage vibe switch
+    static constexpr uint64_t kClickRequest = 1ull << 32;
+    static constexpr uint64_t kScratchRequest = 1ull << 33;
+    std::atomic<uint64_t> mWaveRequest{0};    // a start asked by the editor, 0 for none
+    std::minstd_rand mRandom{0x7A4E};         // editor thread: chooses clicks and positions
+    std::shared_ptr<const NoiseWaves> mWaves; // immutable once loaded
+    const double* pWave = nullptr;            // the table being played, audio thread
+    double dWavePhase = 0.0;                  // read position in it, runs down to 0
+    double dWaveInc = 0.0;                    // table entries per output sample
     bool mSustainPedal = false;
     int mNoteCounter = 0;
     std::atomic<uint8_t> mButtonState{0};

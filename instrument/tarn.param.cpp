@@ -210,5 +210,5 @@ void TARN::initProgram()
         mTweakSnapshot[i] = normalized;
     }
     for (int i = 0; i < kNumParams; ++i)
-        SendParameterValueFromDelegate(i, GetParam(i)->GetNormalized(), true);
+        SendParameterValueFromDelegate(i, mParams[static_cast<size_t>(i)]->GetNormalized(), true);
 }

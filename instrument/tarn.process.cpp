@@ -1,6 +1,8 @@
 // MIDI handling and the block loop.
 #include "instrument/tarn.h"
 
+#include "engine/denormals.h"
+
 #include <algorithm>
 
 using namespace iplug;
@@ -17,6 +19,9 @@ double clamp(double x, double lo, double hi)
 
 void TARN::ProcessMidiMsg(const IMidiMsg& msg)
 {
+    if (mMidiThru.load(std::memory_order_relaxed))
+        SendMidiMsg(msg);
+
     IMidiMsg filed = msg;
     bool adjustOffset = false;
 
@@ -86,7 +91,8 @@ void TARN::handleMidiEvents()
             {
                 const int param = getMappedParam(msg.mData1);
                 const double value = msg.mData2 / 127.0;
-                if (param >= 0 && param < kNumParams && GetParam(param)->GetNormalized() != value)
+                if (param >= 0 && param < kNumParams &&
+                    mParams[static_cast<size_t>(param)]->GetNormalized() != value)
                     setParamValue(param, value, true);
             }
             break;
@@ -247,6 +253,8 @@ void TARN::runOutputChain(double** outputs, int n)
         mTreble.process(out, n);
     if (mPhaserOn)
         mPhaser.process(out, n);
+    if (mNoisePlayerOn.load(std::memory_order_relaxed))
+        processWave(out, n);
 
     for (int k = 0; k < n; ++k)
     {
@@ -266,6 +274,7 @@ void TARN::ProcessBlock(double** /*inputs*/, double** outputs, int nFrames)
     if (mControlBlockLength < 1 || mSampleRate <= 0.0)
         return; // not configured for any sample rate yet: silence
 
+    ScopedFlushDenormals noDenormals;
     double* out[2] = {outputs[0], outputs[1]};
     int remaining = nFrames;
     while (remaining > 0)

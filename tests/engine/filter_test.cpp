@@ -309,7 +309,7 @@ TEST(Filter, SilenceSettlesWithoutSubnormals)
         const auto h = impulseResponse(*f, 400000);
         for (size_t i = h.size() - 1000; i < h.size(); ++i)
         {
-            ASSERT_LT(std::fabs(h[i]), 1e-10) << name(t) << " at " << i;
+            ASSERT_LT(std::fabs(h[i]), 1e-12) << name(t) << " at " << i;
             ASSERT_NE(std::fpclassify(h[i]), FP_SUBNORMAL) << name(t) << " at " << i;
         }
         for (double s : {f->x1[0], f->x2[0], f->y1[0], f->y2[0], f->x1[1], f->y1[1]})

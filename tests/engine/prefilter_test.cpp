@@ -164,15 +164,15 @@ TEST(PreFilter, RateChangeRetunesAtShiftOne)
             }
 
             pf.setSampleRate(c.to);
-            pf.setFrequencyShift(1.0); // what the control block passes: must change nothing
             ReferenceBank ref(sixDB, c.to, 2.0, kShifts[0].hz);
             for (int g : {0, 5, 11})
                 expectMatchesReference(pf, ref, g, 400, 1e-13, "after rate change");
 
+            // The next control block passes the shift again; it applies (or, at 1, keeps).
             pf.setFrequencyShift(before.shift);
             for (int k = 0; k < kFilters; ++k)
-                EXPECT_NEAR(pf.filter(k).frequency, before.hz[k], 1e-9)
-                    << c.from << "->" << c.to << " filter " << k;
+                ref.f[k]->setFrequency(before.hz[k]);
+            expectMatchesReference(pf, ref, 5, 400, 1e-13, "after the next shift");
         }
     }
 }

@@ -1,0 +1,177 @@
+#include "tests/support/instrument.h"
+#include "tests/support/signal.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace
+{
+
+std::unique_ptr<OfflineRenderer> instrumentAt48k()
+{
+    auto r = startedInstrument(48000.0, 512);
+    setPlain(r->plug(), kRawSignalLevel, 1.0);
+    settle(*r);
+    return r;
+}
+
+void renderBlocks(OfflineRenderer& r, int blocks, int size = 480)
+{
+    std::vector<double> left(static_cast<size_t>(size)), right(static_cast<size_t>(size));
+    double* out[2] = {left.data(), right.data()};
+    for (int i = 0; i < blocks; ++i)
+        r.renderBlock(out, size);
+}
+
+int activeVoices(const TARN& plug)
+{
+    int n = 0;
+    for (int i = 0; i < TARN::kNumVoices; ++i)
+        n += plug.voice(i).active;
+    return n;
+}
+
+int voiceOf(const TARN& plug, int note)
+{
+    for (int i = 0; i < TARN::kNumVoices; ++i)
+    {
+        if (plug.voice(i).note == note && plug.voice(i).active)
+            return i;
+    }
+    return -1;
+}
+
+bool gateOf(const TARN& plug, int note)
+{
+    const int v = voiceOf(plug, note);
+    return v >= 0 && plug.voice(v).gate;
+}
+
+} // namespace
+
+TEST(Notes, VelocityZeroIsANoteOffOnAnyChannel)
+{
+    auto r = instrumentAt48k();
+    r->addMidi(noteOn(0, 60));
+    renderBlocks(*r, 1);
+    ASSERT_TRUE(gateOf(r->plug(), 60));
+    r->addMidi(iplug::IMidiMsg(0, 0x9B, 60, 0));
+    renderBlocks(*r, 1);
+    EXPECT_FALSE(gateOf(r->plug(), 60));
+}
+
+TEST(Notes, ARepeatedKeyRetriggersItsOwnVoice)
+{
+    auto r = instrumentAt48k();
+    r->addMidi(noteOn(0, 60));
+    r->addMidi(noteOn(0, 64));
+    renderBlocks(*r, 1);
+    r->addMidi(noteOn(0, 60));
+    r->addMidi(noteOff(10, 64));
+    r->addMidi(noteOn(20, 64));
+    renderBlocks(*r, 1);
+    EXPECT_EQ(activeVoices(r->plug()), 2);
+    EXPECT_EQ(voiceOf(r->plug(), 60), 0);
+    EXPECT_EQ(voiceOf(r->plug(), 64), 1);
+}
+
+TEST(Notes, The65thNoteStealsTheOldest)
+{
+    auto r = instrumentAt48k();
+    // 64 notes in one sample: the note counter still orders them.
+    for (int k = 0; k < 64; ++k)
+        r->addMidi(noteOn(0, 30 + k));
+    renderBlocks(*r, 1);
+    ASSERT_EQ(activeVoices(r->plug()), 64);
+    r->addMidi(noteOn(0, 100));
+    renderBlocks(*r, 1);
+    EXPECT_EQ(voiceOf(r->plug(), 100), 0); // voice 0 held note 30, the first one
+    EXPECT_EQ(voiceOf(r->plug(), 30), -1);
+    r->addMidi(noteOn(0, 101));
+    renderBlocks(*r, 1);
+    EXPECT_EQ(voiceOf(r->plug(), 101), 1);
+}
+
+TEST(Notes, PedalHoldsReleasedKeysAndAllNotesOffReleasesThem)
+{
+    auto r = instrumentAt48k();
+    r->addMidi(noteOn(0, 60));
+    r->addMidi(controller(5, 64, 127));
+    r->addMidi(noteOff(10, 60));
+    renderBlocks(*r, 2);
+    const int v = voiceOf(r->plug(), 60);
+    ASSERT_GE(v, 0);
+    EXPECT_EQ(r->plug().voice(v).ampEG.stage, 2); // still sustaining
+    r->addMidi(controller(0, 123, 0));
+    renderBlocks(*r, 1);
+    EXPECT_EQ(r->plug().voice(v).ampEG.stage, 3); // releasing with its release time
+    renderBlocks(*r, 100);
+    EXPECT_EQ(activeVoices(r->plug()), 0);
+
+    // Lifting the pedal releases the keys that are up.
+    r->addMidi(noteOn(0, 62));
+    r->addMidi(controller(1, 64, 100));
+    r->addMidi(noteOff(2, 62));
+    r->addMidi(controller(300, 64, 0));
+    renderBlocks(*r, 1);
+    EXPECT_EQ(r->plug().voice(voiceOf(r->plug(), 62)).ampEG.stage, 3);
+}
+
+TEST(Notes, ControllersThatDoNothing)
+{
+    auto r = instrumentAt48k();
+    r->addMidi(noteOn(0, 60));
+    renderBlocks(*r, 1);
+    for (int c : {121, 122, 124, 125, 126, 127})
+        r->addMidi(controller(0, c, 0));
+    r->addMidi(iplug::IMidiMsg(0, 0xE0, 0, 0));   // pitch wheel
+    r->addMidi(iplug::IMidiMsg(0, 0xD0, 90, 0));  // channel pressure
+    r->addMidi(iplug::IMidiMsg(0, 0xA0, 60, 90)); // key pressure
+    r->addMidi(iplug::IMidiMsg(0, 0xF8, 0, 0));   // clock: no kind
+    renderBlocks(*r, 2);
+    EXPECT_TRUE(gateOf(r->plug(), 60));
+}
+
+TEST(Notes, OffsetsFireAtTheirSampleAndControllersAtTheirBlock)
+{
+    // L = 48, a 512-sample host block: a note at offset 100 fires at sample 4 of the third
+    // control block; a controller at offset 100 is moved to 124 and applied when the third
+    // control block starts.
+    auto r = startedInstrument(48000.0, 512);
+    setPlain(r->plug(), kRawSignalLevel, 1.0);
+    setPlain(r->plug(), kVCAAttack, 0.0);
+    for (int i = 0; i < 3; ++i)
+        settle(*r); // 768 samples, 16 control blocks: the next host block starts a new one
+    ASSERT_EQ(r->plug().owedSamples(), 0);
+
+    std::vector<double> left(512), right(512);
+    double* out[2] = {left.data(), right.data()};
+    r->addMidi(noteOn(100, 69, 127));
+    r->renderBlock(out, 512);
+    // (the filters' denormal guards leave a hiss far below -200 dB)
+    for (int i = 0; i < 100; ++i)
+        ASSERT_LT(std::fabs(left[i]), 1e-10) << i;
+    EXPECT_GT(std::fabs(left[100]), 1e-6);
+}
+
+TEST(Notes, FortyMessagesInOneBlockAreAllProcessed)
+{
+    auto r = instrumentAt48k();
+    for (int k = 0; k < 40; ++k)
+        r->addMidi(noteOn(k * 10, 40 + k));
+    renderBlocks(*r, 1, 512);
+    EXPECT_EQ(activeVoices(r->plug()), 40);
+}
+
+TEST(Notes, ModulationWheelFeedsOnlyTheModulator)
+{
+    auto r = instrumentAt48k();
+    setPlain(r->plug(), kModulatorSource, 1);
+    setPlain(r->plug(), kModulatorDestination, 3); // Organ + Strings Filter
+    setPlain(r->plug(), kModulatorDepth, 1.0);
+    r->addMidi(controller(0, 1, 127));
+    renderBlocks(*r, 1);
+    EXPECT_EQ(r->plug().GetParam(kOrganStringsFrequency)->Value(), 9600.0); // no parameter moves
+}
