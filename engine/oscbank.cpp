@@ -105,9 +105,13 @@ void OscBank::RateTables::setSampleRate(double fs)
     }
 }
 
+OscBank::OscBank(RateTables& tables)
+    : rates(&tables), sawBase(waveTables().saw.data()), rectBase(waveTables().rect.data())
+{
+}
+
 void OscBank::setSampleRate(double fs)
 {
-    waveTables();
     rates->setSampleRate(fs);
     for (int k = 0; k < 12; ++k)
         phase[k] = 0, phaseInc[k] = 0;

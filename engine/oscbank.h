@@ -1,6 +1,31 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+
+namespace OscBankTables
+{
+
+// The accumulator of each key: (n - 21) mod 12, non-negative (note 21, A0, reads 0).
+constexpr std::array<int, 128> makeMidiNote2Key()
+{
+    std::array<int, 128> table{};
+    for (int n = 0; n < 128; ++n)
+        table[static_cast<std::size_t>(n)] = ((n - 21) % 12 + 12) % 12;
+    return table;
+}
+
+// The octave shift of each key: floor((n - 21) / 12); negative below A0, never used there.
+constexpr std::array<int, 128> makeMidiNote2Octave()
+{
+    std::array<int, 128> table{};
+    for (int n = 0; n < 128; ++n)
+        table[static_cast<std::size_t>(n)] = n >= 21 ? (n - 21) / 12 : (n - 32) / 12;
+    return table;
+}
+
+} // namespace OscBankTables
 
 // One of the three shared top-octave tone generators. Twelve phase accumulators run at the
 // pitches of the lowest octave (A0..G#1); every higher octave of a pitch class reads the same
@@ -32,7 +57,8 @@ public:
     static const double* sawTable(int set);
     static const double* rectTable(int set);
 
-    explicit OscBank(RateTables& tables) : rates(&tables) {}
+    // Builds the shared wave tables on first use in the process.
+    explicit OscBank(RateTables& tables);
 
     void setSampleRate(double fs);
     void setMasterTune(double v); // -1..1, +-64 pitch index units (+-50 cents)
@@ -47,12 +73,13 @@ public:
     {
         if (note < kLowestNote || note > kHighestNote)
             return;
-        const int key = (note - kLowestNote) % 12;
-        const int octave = (note - kLowestNote) / 12;
+        const int key = kMidiNote2Key[static_cast<std::size_t>(note)];
+        const int octave = kMidiNote2Octave[static_cast<std::size_t>(note)];
         const int set = rates->midiNote2WaveSet[note];
         const uint32_t shifted = static_cast<uint32_t>(phase[key]) << octave;
         const int idx = static_cast<int>((shifted >> 16) & 0xFFF);
-        const double w = sawLevel * sawTable(set)[idx] + rectLevel * rectTable(set)[idx];
+        const int entry = set * kWaveLength + idx;
+        const double w = sawLevel * sawBase[entry] + rectLevel * rectBase[entry];
         acc[0] += gainL * w;
         acc[1] += gainR * w;
     }
@@ -79,6 +106,11 @@ public:
     double gainR = 0.0;         // level * pan
     double lastPitch = 0.0;     // the value last passed to update
 
+    static constexpr std::array<int, 128> kMidiNote2Key = OscBankTables::makeMidiNote2Key();
+    static constexpr std::array<int, 128> kMidiNote2Octave = OscBankTables::makeMidiNote2Octave();
+
 private:
     RateTables* rates;
+    const double* sawBase;  // the shared tables, set by set
+    const double* rectBase;
 };

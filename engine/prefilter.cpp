@@ -29,7 +29,7 @@ constexpr GroupMix kMix[PreFilter::kNumFilters] = {
 
 } // namespace
 
-PreFilter::PreFilter(bool sixDB)
+PreFilter::PreFilter(bool sixDB) : sixDB(sixDB)
 {
     for (auto& f : filters)
     {
@@ -81,10 +81,16 @@ void PreFilter::processAdd(const double groups[][2], double& outL, double& outR,
             in[0] += m.weight[j] * groups[m.first + j][0];
             in[1] += m.weight[j] * groups[m.first + j][1];
         }
-        if (k == 0)
-            filters[0]->process(in, acc);
+        // The concrete (final) type spares a virtual call per filter and sample.
+        double out[2];
+        if (sixDB)
+            static_cast<LowPass6dB&>(*filters[k]).LowPass6dB::process(in, out);
         else
-            filters[k]->processAdd(in, acc);
+            static_cast<LowPass&>(*filters[k]).LowPass::process(in, out);
+        if (k == 0)
+            acc[0] = out[0], acc[1] = out[1];
+        else
+            acc[0] += out[0], acc[1] += out[1];
     }
     outL += level * acc[0];
     outR += level * acc[1];

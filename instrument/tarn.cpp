@@ -51,6 +51,7 @@ void TARN::OnReset()
     mNoteCounter = 0;
     for (Voice& voice : mVoices)
         voice.setSampleRate(rate);
+    mActiveVoices = 0;
 }
 
 void TARN::forwardToVoices(int index, double value)
@@ -242,7 +243,9 @@ void TARN::setNoteOn(int note, int velocity)
             voice.stopKV7700Sustain(); // a new key ends the long release of ringing notes
     }
 
-    mVoices[chooseVoice(note)].setNoteOn(note, velocity, ++mNoteCounter);
+    const int v = chooseVoice(note);
+    mVoices[v].setNoteOn(note, velocity, ++mNoteCounter);
+    mActiveVoices |= uint64_t{1} << v;
 }
 
 // Voice choice, first rule that applies:

@@ -90,6 +90,7 @@ private:
     OscBank* mBanks[3] = {&mBankA, &mBankB, &mBankC};
     NoteFifo mPendingNotes;
     Voice mVoices[kNumVoices];
+    uint64_t mActiveVoices = 0; // bit v: voice v sounds; refreshed every control block
     LFO mVibratoA, mVibratoB, mVibratoC, mModulator;
     PreFilter mPreFilter1{false};
     PreFilter mPreFilter2{true};

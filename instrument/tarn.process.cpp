@@ -160,8 +160,13 @@ void TARN::startControlBlock()
         mBanks[b]->update(mVibratoDepth[b] * vibrato[b]->value);
     }
 
-    for (Voice& voice : mVoices)
-        voice.update(false);
+    mActiveVoices = 0;
+    for (int v = 0; v < kNumVoices; ++v)
+    {
+        mVoices[v].update(false);
+        if (mVoices[v].active)
+            mActiveVoices |= uint64_t{1} << v;
+    }
 
     if (mPhaserOn)
         mPhaser.update();
@@ -198,8 +203,9 @@ void TARN::renderSamples(int n)
         }
 
         mBus.clear();
-        for (Voice& voice : mVoices)
-            voice.process(&mBus);
+        // Sounding voices in ascending order (the bus sums in voice order).
+        for (uint64_t pending = mActiveVoices; pending != 0; pending &= pending - 1)
+            mVoices[__builtin_ctzll(pending)].process(&mBus);
 
         if (mPreFilter1Level > 0.0)
             mPreFilter1.processAdd(mBus.preFilterGroup, mixL[i], mixR[i], mPreFilter1Level);
