@@ -66,6 +66,10 @@ public:
     // Read access for tests, tools and the editor.
     const OscBank& bank(int i) const { return *mBanks[i]; }
     const Voice& voice(int i) const { return mVoices[i]; }
+    const Filter& organStringsFilter() const { return mOrganStringsFilter; }
+    const Filter& chorusFilter() const { return mChorusFilter; }
+    const LFO& modulatorLFO() const { return mModulator; }
+    double vcfModulation() const { return mVcfMod; }
     double masterGain() const { return mMasterGain; }
     double tweakSnapshot(int index) const { return mTweakSnapshot[index]; }
     double sampleRate() const { return mSampleRate; }

@@ -1,10 +1,13 @@
 #include "tests/support/alloc_counter.h"
 #include "tests/support/instrument.h"
+#include "tests/support/lock_counter.h"
 #include "tests/support/signal.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 namespace
@@ -198,7 +201,7 @@ TEST(BlockLoop, AHeldA4OnBankAlonePlays440Hz)
     EXPECT_NEAR(Signal::dominantFrequency(left, 300, 600, 48000, 0.05, 4800), 440.0, 0.5);
 }
 
-TEST(BlockLoop, RenderingAllocatesNothing)
+TEST(BlockLoop, RenderingAllocatesAndLocksNothing)
 {
     auto r = startedInstrument(48000.0, 512);
     TARN& plug = r->plug();
@@ -210,6 +213,7 @@ TEST(BlockLoop, RenderingAllocatesNothing)
     r->renderBlock(out, 512); // first block outside the count
 
     AllocationCounter counter;
+    LockCounter locks;
     for (int block = 0; block < 40; ++block)
     {
         for (int k = 0; k < 20; ++k)
@@ -221,4 +225,66 @@ TEST(BlockLoop, RenderingAllocatesNothing)
         r->renderBlock(out, 512);
     }
     EXPECT_EQ(counter.count(), 0u);
+    EXPECT_EQ(locks.count(), 0u);
+}
+
+TEST(TestSupport, CountersSeeAllocationsAndLocks)
+{
+    std::mutex mutex;
+    AllocationCounter allocations;
+    LockCounter locks;
+    auto p = std::make_unique<int>(3);
+    mutex.lock();
+    mutex.unlock();
+    EXPECT_EQ(allocations.count(), 1u);
+    EXPECT_EQ(locks.count(), LockCounter::available() ? 1u : 0u);
+}
+
+TEST(BlockLoop, TransposesAndTuningsMoveThePitch)
+{
+    struct Case
+    {
+        int param;
+        double value;
+        double hz;
+    } cases[] = {
+        {kBankATranspose, 12, 880.0},
+        {kBankATranspose, -5, 440.0 * std::pow(2.0, -5.0 / 12.0)},
+        {kBankATuning, 1.0, 440.0 * std::pow(2.0, 0.5 / 12.0)},
+        {kMasterTune, -1.0, 440.0 * std::pow(2.0, -0.5 / 12.0)},
+    };
+    for (const Case& c : cases)
+    {
+        auto r = startedInstrument(48000.0);
+        TARN& plug = r->plug();
+        r->stop();
+        rawPathOnly(plug);
+        setPlain(plug, kBankBLevel, 0.0);
+        setPlain(plug, kBankCLevel, 0.0);
+        setPlain(plug, kVibratoADepth, 0.0);
+        setPlain(plug, c.param, c.value);
+        r->start(48000.0, 512);
+        const std::vector<double> left = renderLeft(*r, 48000, 512, {noteOn(0, 69, 127)});
+        // Interpolated pitch steps are 1/128 semitone: allow one step.
+        EXPECT_NEAR(Signal::dominantFrequency(left, c.hz * 0.8, c.hz * 1.25, 48000, 0.05, 4800),
+                    c.hz, c.hz * 0.0005)
+            << plug.GetParam(c.param)->GetName() << " " << c.value;
+    }
+}
+
+TEST(BlockLoop, ANoteTransposedOffTheKeyboardSilencesOnlyThatBank)
+{
+    auto render = [](double bankBLevel) {
+        auto r = startedInstrument(48000.0);
+        TARN& plug = r->plug();
+        r->stop();
+        rawPathOnly(plug);
+        setPlain(plug, kBankATranspose, 3); // note 126 + 3 is off the keyboard for bank A
+        setPlain(plug, kBankBLevel, bankBLevel);
+        setPlain(plug, kBankCLevel, 0.0);
+        r->start(48000.0, 512);
+        return renderLeft(*r, 9600, 512, {noteOn(0, 126, 127)});
+    };
+    EXPECT_LT(Signal::peak(render(0.0)), 1e-9);
+    EXPECT_GT(Signal::peak(render(1.0)), 0.01);
 }
