@@ -5,7 +5,7 @@ RELEASE := build/release
 SANITIZE := build/sanitize
 THREADS := build/threads
 
-.PHONY: all build test test-sanitize test-threads test-release demo bench clean
+.PHONY: all build test test-sanitize test-threads test-release install demo bench fuzz clean
 
 all: build
 
@@ -31,11 +31,32 @@ test-threads:
 test-release: build
 	ctest --test-dir $(RELEASE) --output-on-failure -j$(JOBS)
 
-demo: build
-	$(RELEASE)/tools/demo-render/tarn-demo-render demo.wav
+# Copies the bundle to ~/.vst3, where VST 3 hosts on Linux look for it.
+install: build
+	mkdir -p $(HOME)/.vst3
+	rm -rf $(HOME)/.vst3/TARN.vst3
+	cp -r $(RELEASE)/TARN.vst3 $(HOME)/.vst3/
+
+# Renders the demo tune through the installed bundle, as a host plays it.
+demo: install
+	$(RELEASE)/tools/tarn-render/tarn-make-demo-midi $(RELEASE)/demo.mid
+	$(RELEASE)/tools/tarn-render/tarn-render --midi $(RELEASE)/demo.mid --out demo.wav $(HOME)/.vst3/TARN.vst3
 
 bench: build
 	$(RELEASE)/bench/tarn_bench --benchmark_counters_tabular=true
+
+# libFuzzer (clang) on the program-file, bank-file and state-chunk readers, FUZZ_SECONDS each,
+# under the address and undefined-behaviour sanitizers; new inputs stay in build/fuzz/corpus.
+FUZZ := build/fuzz
+FUZZ_SECONDS ?= 45
+fuzz:
+	CC=clang CXX=clang++ cmake -S tests/fuzz -B $(FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(FUZZ) -j$(JOBS) --target tarn_fuzz_program tarn_fuzz_bank tarn_fuzz_state tarn_fuzz_seeds
+	$(FUZZ)/tarn_fuzz_seeds $(FUZZ)/corpus
+	for reader in program bank state; do \
+		$(FUZZ)/tarn_fuzz_$$reader -max_total_time=$(FUZZ_SECONDS) -max_len=16384 -timeout=10 \
+			-print_final_stats=1 $(FUZZ)/corpus/$$reader || exit 1; \
+	done
 
 clean:
 	rm -rf build demo.wav

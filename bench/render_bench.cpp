@@ -46,10 +46,11 @@ void renderHeldNotes(benchmark::State& state, int notes, Patch patch)
 {
     iplug::InstanceInfo info;
     info.pluginFolder = TARN_BINARY_DIR "/";
+    info.settingsFolder = TARN_BINARY_DIR "/bench-settings"; // not the user's own
     auto renderer = std::make_unique<OfflineRenderer>(info);
     TARN& plug = renderer->plug();
-    if (patch == Patch::EveryPath)
-        everyPath(plug); // before processing starts: taken at once
+    plug.initProgram();                             // every parameter at its default
+    if (patch == Patch::EveryPath) everyPath(plug); // before processing starts: taken at once
     renderer->start(kRate, kBlock);
 
     std::vector<double> left(kBlock), right(kBlock);

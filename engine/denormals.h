@@ -11,8 +11,14 @@ class ScopedFlushDenormals
 {
 public:
 #if defined(__SSE__) || defined(__x86_64__)
-    ScopedFlushDenormals() : mSaved(_mm_getcsr()) { _mm_setcsr(mSaved | kFlushToZero | kDenormalsAreZero); }
-    ~ScopedFlushDenormals() { _mm_setcsr(mSaved); }
+    ScopedFlushDenormals() : mSaved(_mm_getcsr())
+    {
+        _mm_setcsr(mSaved | kFlushToZero | kDenormalsAreZero);
+    }
+    ~ScopedFlushDenormals()
+    {
+        _mm_setcsr(mSaved);
+    }
 
 private:
     static constexpr unsigned kFlushToZero = 0x8000;

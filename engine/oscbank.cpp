@@ -10,9 +10,8 @@ namespace
 {
 
 // Harmonics per wave set: round(2048 / sqrt(2)^k), the band limit falling half an octave per set.
-constexpr int kHarmonics[OscBank::kNumWaveSets] = {2048, 1448, 1024, 724, 512, 362, 256, 181,
-                                                   128,  91,   64,   45,  32,  23,  16,  11,
-                                                   8,    6,    4,    3,   2,   1};
+constexpr int kHarmonics[OscBank::kNumWaveSets] = {
+    2048, 1448, 1024, 724, 512, 362, 256, 181, 128, 91, 64, 45, 32, 23, 16, 11, 8, 6, 4, 3, 2, 1};
 
 struct WaveTables
 {
@@ -45,7 +44,8 @@ WaveTables buildWaveTables()
             const double w =
                 i == 1 ? 0.5 : (0.54 + 0.46 * std::cos((i - 1) * kHalfPi / (n - 1))) * 0.5 / i;
             for (int j = 0; j < kLen; ++j)
-                saw[j] += w * sine[(static_cast<unsigned>(j) * static_cast<unsigned>(i)) & (kLen - 1)];
+                saw[j] +=
+                    w * sine[(static_cast<unsigned>(j) * static_cast<unsigned>(i)) & (kLen - 1)];
         }
         double* rect = &t.rect[static_cast<size_t>(k) * kLen];
         for (int j = 0; j < kLen; ++j)
@@ -79,8 +79,7 @@ const double* OscBank::rectTable(int set)
 
 void OscBank::RateTables::setSampleRate(double fs)
 {
-    if (fs == sampleRate)
-        return;
+    if (fs == sampleRate) return;
     sampleRate = fs;
     for (int i = 0; i <= Pitch::kMaxIndex; ++i)
         freq2PhInc[i] = static_cast<int32_t>(Pitch::convert2Hz(i) * 268435456.0 / fs);

@@ -39,7 +39,7 @@ class OscBank
 public:
     static constexpr int kNumWaveSets = 22;
     static constexpr int kWaveLength = 4096;
-    static constexpr int kLowestNote = 21;  // A0
+    static constexpr int kLowestNote = 21; // A0
     static constexpr int kHighestNote = 127;
 
     // The sample-rate tables. They belong to one instance (its three banks share them), so
@@ -71,8 +71,7 @@ public:
     // Once per sample and voice: adds the bank's sample for `note` to acc[0] and acc[1].
     void process(int note, double acc[2]) const
     {
-        if (note < kLowestNote || note > kHighestNote)
-            return;
+        if (note < kLowestNote || note > kHighestNote) return;
         const int key = kMidiNote2Key[static_cast<std::size_t>(note)];
         const int octave = kMidiNote2Octave[static_cast<std::size_t>(note)];
         const int set = rates->midiNote2WaveSet[note];
@@ -88,11 +87,11 @@ public:
     void advance()
     {
         for (int k = 0; k < 12; ++k)
-            phase[k] = static_cast<int32_t>((static_cast<uint32_t>(phase[k]) + phaseInc[k]) &
-                                            0x0FFFFFFFu);
+            phase[k] =
+                static_cast<int32_t>((static_cast<uint32_t>(phase[k]) + phaseInc[k]) & 0x0FFFFFFFu);
     }
 
-    int32_t phase[12] = {};    // accumulators for A, A#, B, C .. G#; low 28 bits used
+    int32_t phase[12] = {};     // accumulators for A, A#, B, C .. G#; low 28 bits used
     uint32_t phaseInc[12] = {}; // per-sample increments, 2^-28 cycle units
     bool dirty = true;          // increments need recomputing at the next update
     int32_t masterTune = 0;     // pitch index units
@@ -111,6 +110,6 @@ public:
 
 private:
     RateTables* rates;
-    const double* sawBase;  // the shared tables, set by set
+    const double* sawBase; // the shared tables, set by set
     const double* rectBase;
 };

@@ -38,6 +38,6 @@ public:
 private:
     std::unique_ptr<Filter> filters[kNumFilters]; // all LowPass or all LowPass6dB
     bool sixDB;
-    double sampleRate = 0.0;                      // Hz; 0 until setSampleRate
-    double lastShift = -10000.0;                  // last applied shift; impossible at first
+    double sampleRate = 0.0;     // Hz; 0 until setSampleRate
+    double lastShift = -10000.0; // last applied shift; impossible at first
 };

@@ -10,7 +10,7 @@ struct SignalBus
 
     double preFilterGroup[kNumPreFilterGroups][2]; // note groups feeding the formant pre-filters
     double vcf[2];                                 // sum of the voices' VCF outputs
-    double raw[2];                                 // sum after the amplitude envelopes, before the VCF
+    double raw[2]; // sum after the amplitude envelopes, before the VCF
 
     void clear()
     {

@@ -78,8 +78,7 @@ EHost LookUpHost(const char* hostName)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     for (const HostEntry& entry : kHostTable)
     {
-        if (name.find(entry.text) != std::string::npos)
-            return entry.host;
+        if (name.find(entry.text) != std::string::npos) return entry.host;
     }
     return kHostUnknown;
 }
@@ -106,8 +105,7 @@ void IPlugAPIBase::SetHost(const char* hostName, int version)
 void IPlugAPIBase::SetParameterValue(int paramIdx, double normalizedValue)
 {
     IParam* param = GetParam(paramIdx);
-    if (!param)
-        return;
+    if (!param) return;
     param->SetNormalized(normalizedValue);
     InformHostOfParamChange(paramIdx, normalizedValue);
     OnParamChange(paramIdx, kUI, -1);
@@ -164,8 +162,7 @@ void IPlugAPIBase::SendParameterValueFromDelegate(int paramIdx, double value, bo
     {
         // The audio thread never touches a control: the idle timer shows the value.
         const IParam* param = GetParam(paramIdx);
-        if (!param)
-            return;
+        if (!param) return;
         const ParamTuple tuple{paramIdx, normalized ? value : param->ToNormalized(value)};
         if (!mParamChangeFromProcessor.Push(tuple))
             mEditorRefreshOverflow.store(true, std::memory_order_release);
@@ -183,8 +180,7 @@ void IPlugAPIBase::SendParameterValueFromUI(int paramIdx, double normalizedValue
 void IPlugAPIBase::SendParameterValueFromAPI(int paramIdx, double value, bool normalized)
 {
     const IParam* param = GetParam(paramIdx);
-    if (!param)
-        return;
+    if (!param) return;
     mParamChangeFromProcessor.Push({paramIdx, normalized ? value : param->ToNormalized(value)});
 }
 

@@ -163,8 +163,7 @@ public:
 
 protected:
     // Audio thread, at the start of a process call: every MIDI message the editor queued.
-    template <typename Handler>
-    void ProcessEditorMidi(Handler&& handler)
+    template <typename Handler> void ProcessEditorMidi(Handler&& handler)
     {
         IMidiMsg msg;
         while (mMidiMsgsFromEditor.Pop(msg))

@@ -40,6 +40,9 @@ struct InstanceInfo
     // loaded module. Tests and tools that build the instrument without loading the module
     // name the build's bundle folder here.
     std::string pluginFolder;
+    // The folder of the user's settings file. Empty: the user's own
+    // ($HOME/.config/KettleToneMusic). Tests and tools name a folder of their own here.
+    std::string settingsFolder;
 };
 
 constexpr int MakeFourCC(char a, char b, char c, char d)

@@ -6,8 +6,8 @@ namespace iplug
 // Why a parameter changed.
 enum EParamSource
 {
-    kReset = 0,    // host initialisation
-    kHost = 1,     // host automation or host edit
+    kReset = 0, // host initialisation
+    kHost = 1,  // host automation or host edit
     kPresetRecall = 2,
     kUI = 3,       // the editor
     kDelegate = 4, // the instrument or the framework on its own initiative

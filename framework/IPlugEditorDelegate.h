@@ -14,11 +14,11 @@ namespace iplug
 // A key press passed from the editor's window to the instrument.
 struct IKeyPress
 {
-    int VK = 0;          // virtual key code
-    char utf8[5] = {};   // the character typed, if any
-    bool S = false;      // shift
-    bool C = false;      // control
-    bool A = false;      // alt
+    int VK = 0;        // virtual key code
+    char utf8[5] = {}; // the character typed, if any
+    bool S = false;    // shift
+    bool C = false;    // control
+    bool A = false;    // alt
 };
 
 // The root of the plug-in's class chain: owns the parameter list and defines every way values

@@ -18,16 +18,14 @@ IMidiQueue::~IMidiQueue()
 
 int IMidiQueue::PagesFor(int messages)
 {
-    if (messages < 1)
-        messages = 1;
+    if (messages < 1) messages = 1;
     return (messages + kMessagesPerPage - 1) / kMessagesPerPage * kMessagesPerPage;
 }
 
 bool IMidiQueue::Reallocate(int size)
 {
     void* grown = std::realloc(mBuf, static_cast<size_t>(size) * sizeof(IMidiMsg));
-    if (!grown)
-        return false;
+    if (!grown) return false;
     mBuf = static_cast<IMidiMsg*>(grown);
     mSize = size;
     return true;
@@ -35,11 +33,9 @@ bool IMidiQueue::Reallocate(int size)
 
 void IMidiQueue::Compact()
 {
-    if (mFront == 0)
-        return;
+    if (mFront == 0) return;
     const int count = mBack - mFront;
-    if (count > 0)
-        std::memmove(mBuf, mBuf + mFront, static_cast<size_t>(count) * sizeof(IMidiMsg));
+    if (count > 0) std::memmove(mBuf, mBuf + mFront, static_cast<size_t>(count) * sizeof(IMidiMsg));
     mFront = 0;
     mBack = count;
 }
@@ -56,10 +52,8 @@ void IMidiQueue::Resize(int blockSize)
     mGrow = PagesFor(blockSize);
     const int queued = mBack;
     int size = mGrow;
-    if (queued > size)
-        size = PagesFor(queued);
-    if (size != mSize)
-        Reallocate(size); // on failure the old storage stays in use
+    if (queued > size) size = PagesFor(queued);
+    if (size != mSize) Reallocate(size); // on failure the old storage stays in use
 }
 
 bool IMidiQueue::Add(const IMidiMsg& msg)
@@ -78,7 +72,8 @@ bool IMidiQueue::Add(const IMidiMsg& msg)
     while (pos > mFront && mBuf[pos - 1].mOffset > msg.mOffset)
         --pos;
     if (pos < mBack)
-        std::memmove(mBuf + pos + 1, mBuf + pos, static_cast<size_t>(mBack - pos) * sizeof(IMidiMsg));
+        std::memmove(mBuf + pos + 1, mBuf + pos,
+                     static_cast<size_t>(mBack - pos) * sizeof(IMidiMsg));
     mBuf[pos] = msg;
     ++mBack;
     return true;

@@ -11,8 +11,7 @@ namespace iplug
 
 void CopyTextField(char* field, int size, const char* text)
 {
-    if (!text)
-        text = "";
+    if (!text) text = "";
     int n = static_cast<int>(std::strlen(text));
     if (n > size - 1)
     {
@@ -36,12 +35,10 @@ double LeadingDecimalNumber(const char* text)
     while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\f' || *p == '\v')
         ++p;
     const char* start = p;
-    if (*p == '+' || *p == '-')
-        ++p;
+    if (*p == '+' || *p == '-') ++p;
     const bool digitsBefore = std::isdigit(static_cast<unsigned char>(*p)) != 0;
     const bool digitsAfterPoint = *p == '.' && std::isdigit(static_cast<unsigned char>(p[1])) != 0;
-    if (!digitsBefore && !digitsAfterPoint)
-        return 0.0;
+    if (!digitsBefore && !digitsAfterPoint) return 0.0;
     // Only decimal digits may follow: cut the text at the first character strtod would read
     // as part of a hexadecimal or special form.
     char buffer[64];
@@ -86,8 +83,7 @@ void IParam::InitDouble(const char* name, double defaultVal, double minVal, doub
                         double step, const char* label, int flags, const char* group,
                         const Shape& shape, EParamUnit unit, DisplayFunc displayFunc)
 {
-    if (mType == kTypeNone)
-        mType = kTypeDouble;
+    if (mType == kTypeNone) mType = kTypeDouble;
 
     CopyTextField(mName, kMaxParamNameLength, name);
     CopyTextField(mLabel, kMaxParamNameLength, label);
@@ -111,8 +107,7 @@ void IParam::InitDouble(const char* name, double defaultVal, double minVal, doub
 void IParam::InitInt(const char* name, int defaultVal, int minVal, int maxVal, const char* label,
                      int flags, const char* group)
 {
-    if (mType == kTypeNone)
-        mType = kTypeInt;
+    if (mType == kTypeNone) mType = kTypeInt;
     InitDouble(name, defaultVal, minVal, maxVal, 1.0, label, flags | kFlagStepped, group,
                ShapeLinear(), kUnitCustom);
 }
@@ -120,8 +115,7 @@ void IParam::InitInt(const char* name, int defaultVal, int minVal, int maxVal, c
 void IParam::InitEnum(const char* name, int defaultVal, const std::vector<const char*>& items,
                       int flags, const char* group)
 {
-    if (mType == kTypeNone)
-        mType = kTypeEnum;
+    if (mType == kTypeNone) mType = kTypeEnum;
     const int count = static_cast<int>(items.size());
     InitDouble(name, defaultVal, 0.0, count - 1, 1.0, "", flags | kFlagStepped, group,
                ShapeLinear(), kUnitCustom);
@@ -132,14 +126,12 @@ void IParam::InitEnum(const char* name, int defaultVal, const std::vector<const 
 // A whole step shows no decimals; otherwise as many decimals as it takes to make it whole.
 int IParam::PrecisionFromStep(double step)
 {
-    if (step == std::floor(step))
-        return 0;
+    if (step == std::floor(step)) return 0;
     double product = step;
     for (int precision = 1; precision <= 5; ++precision)
     {
         product *= 10.0;
-        if (product == std::floor(product))
-            return precision;
+        if (product == std::floor(product)) return precision;
     }
     return 6;
 }
@@ -148,8 +140,7 @@ double IParam::Constrain(double value) const
 {
     if (std::isnan(value))
         value = mDefault; // a NaN from a host or a file must not reach the engine
-    if (GetStepped())
-        value = std::round(value / mStep) * mStep; // halves away from zero
+    if (GetStepped()) value = std::round(value / mStep) * mStep; // halves away from zero
     return std::min(std::max(value, mMin), mMax);
 }
 
@@ -164,11 +155,9 @@ double IParam::FromNormalized(double normalized) const
     return Constrain(mShape->NormalizedToValue(normalized, *this));
 }
 
-void IParam::GetDisplay(double value, bool normalized, WDL_String& text,
-                        bool withDisplayText) const
+void IParam::GetDisplay(double value, bool normalized, WDL_String& text, bool withDisplayText) const
 {
-    if (normalized)
-        value = FromNormalized(value);
+    if (normalized) value = FromNormalized(value);
 
     if (mDisplayFunction)
     {
@@ -187,8 +176,7 @@ void IParam::GetDisplay(double value, bool normalized, WDL_String& text,
     }
 
     double d = (mFlags & kFlagNegateDisplay) ? -value : value;
-    if (d == 0.0)
-        d = 0.0; // no "-0"
+    if (d == 0.0) d = 0.0; // no "-0"
 
     if (mDisplayPrecision == 0)
         text.SetFormatted(kMaxParamNameLength, "%d", static_cast<int>(std::round(d)));
@@ -223,19 +211,16 @@ const char* IParam::GetDisplayText(double value) const
 {
     for (const DisplayText& entry : mDisplayTexts)
     {
-        if (entry.mValue == value)
-            return entry.mText;
+        if (entry.mValue == value) return entry.mText;
     }
     return "";
 }
 
 const char* IParam::GetDisplayTextAtIdx(int idx, double* value) const
 {
-    if (idx < 0 || idx >= NDisplayTexts())
-        return "";
+    if (idx < 0 || idx >= NDisplayTexts()) return "";
     const DisplayText& entry = mDisplayTexts[static_cast<size_t>(idx)];
-    if (value)
-        *value = entry.mValue;
+    if (value) *value = entry.mValue;
     return entry.mText;
 }
 
@@ -248,19 +233,15 @@ void IParam::SetDisplayText(double value, const char* text)
 
 double IParam::StringToValue(const char* text) const
 {
-    if (!text)
-        text = "";
+    if (!text) text = "";
     for (const DisplayText& entry : mDisplayTexts)
     {
-        if (std::strcmp(entry.mText, text) == 0)
-            return entry.mValue;
+        if (std::strcmp(entry.mText, text) == 0) return entry.mValue;
     }
-    if (mType == kTypeBool || mType == kTypeEnum)
-        return 0.0;
+    if (mType == kTypeBool || mType == kTypeEnum) return 0.0;
 
     double value = LeadingDecimalNumber(text);
-    if (mFlags & kFlagNegateDisplay)
-        value = -value;
+    if (mFlags & kFlagNegateDisplay) value = -value;
     return Constrain(value);
 }
 

@@ -27,8 +27,7 @@ bool ParseSide(const std::string& side, std::vector<int>& buses)
             item.size() > 4)
             return false;
         const int channels = std::atoi(item.c_str());
-        if (channels > 0)
-            buses.push_back(channels);
+        if (channels > 0) buses.push_back(channels);
     }
     return true;
 }
@@ -133,8 +132,7 @@ void IPlugProcessor::GetBusName(ERoute direction, int busIdx, int nBuses, WDL_St
 
 void IPlugProcessor::SetBlockSize(int blockSize)
 {
-    if (blockSize == mBlockSize || blockSize < 0)
-        return;
+    if (blockSize == mBlockSize || blockSize < 0) return;
     mBlockSize = blockSize;
     for (ChannelData& channel : mOutChannels)
         channel.mScratch.assign(static_cast<size_t>(blockSize), 0.0);
@@ -142,8 +140,7 @@ void IPlugProcessor::SetBlockSize(int blockSize)
 
 void IPlugProcessor::ProcessBuffers(double** outputs, int nOutputs, int nFrames)
 {
-    if (nFrames < 1)
-        return;
+    if (nFrames < 1) return;
     const int nChannels = static_cast<int>(mOutPointers.size());
     bool allConnected = nOutputs >= nChannels;
     for (int c = 0; c < nChannels && allConnected; ++c)
@@ -158,8 +155,7 @@ void IPlugProcessor::ProcessBuffers(double** outputs, int nOutputs, int nFrames)
     }
 
     // A host that leaves a channel out: that channel renders into scratch, block by block.
-    if (mBlockSize < 1)
-        return;
+    if (mBlockSize < 1) return;
     for (int done = 0; done < nFrames;)
     {
         const int n = std::min(nFrames - done, mBlockSize);
@@ -167,7 +163,8 @@ void IPlugProcessor::ProcessBuffers(double** outputs, int nOutputs, int nFrames)
         {
             const bool connected = c < nOutputs && outputs[c];
             mOutPointers[static_cast<size_t>(c)] =
-                connected ? outputs[c] + done : mOutChannels[static_cast<size_t>(c)].mScratch.data();
+                connected ? outputs[c] + done
+                          : mOutChannels[static_cast<size_t>(c)].mScratch.data();
         }
         ProcessBlock(mInPointers.data(), mOutPointers.data(), n);
         done += n;
@@ -176,20 +173,19 @@ void IPlugProcessor::ProcessBuffers(double** outputs, int nOutputs, int nFrames)
 
 void IPlugProcessor::ProcessBuffers(float** outputs, int nOutputs, int nFrames)
 {
-    if (nFrames < 1 || mBlockSize < 1)
-        return;
+    if (nFrames < 1 || mBlockSize < 1) return;
     const int nChannels = static_cast<int>(mOutPointers.size());
     int done = 0;
     while (done < nFrames)
     {
         const int n = std::min(nFrames - done, mBlockSize);
         for (int c = 0; c < nChannels; ++c)
-            mOutPointers[static_cast<size_t>(c)] = mOutChannels[static_cast<size_t>(c)].mScratch.data();
+            mOutPointers[static_cast<size_t>(c)] =
+                mOutChannels[static_cast<size_t>(c)].mScratch.data();
         ProcessBlock(mInPointers.data(), mOutPointers.data(), n);
         for (int c = 0; c < nChannels && c < nOutputs; ++c)
         {
-            if (!outputs[c])
-                continue;
+            if (!outputs[c]) continue;
             const double* source = mOutChannels[static_cast<size_t>(c)].mScratch.data();
             float* target = outputs[c] + done;
             for (int i = 0; i < n; ++i)

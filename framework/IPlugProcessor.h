@@ -87,8 +87,8 @@ private:
     bool mDoesMIDIOut;
     std::vector<IOConfig> mIOConfigs;
     std::vector<ChannelData> mOutChannels;
-    std::vector<double*> mOutPointers;  // work array handed to ProcessBlock
-    std::vector<double*> mInPointers;   // all null: the instrument has no audio input
+    std::vector<double*> mOutPointers; // work array handed to ProcessBlock
+    std::vector<double*> mInPointers;  // all null: the instrument has no audio input
 };
 
 } // namespace iplug

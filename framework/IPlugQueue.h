@@ -10,8 +10,7 @@ namespace iplug
 // Fixed-size single-producer, single-consumer ring: capacity + 1 slots, the write index
 // written only by the producer and the read index only by the consumer. A full queue drops
 // the new element and Push reports false.
-template <typename T>
-class IPlugQueue
+template <typename T> class IPlugQueue
 {
 public:
     explicit IPlugQueue(int capacity) : mData(static_cast<std::size_t>(capacity) + 1) {}
@@ -24,8 +23,7 @@ public:
     {
         const std::size_t write = mWriteIndex.load(std::memory_order_relaxed);
         const std::size_t next = Next(write);
-        if (next == mReadIndex.load(std::memory_order_acquire))
-            return false;
+        if (next == mReadIndex.load(std::memory_order_acquire)) return false;
         mData[write] = item;
         mWriteIndex.store(next, std::memory_order_release);
         return true;
@@ -35,8 +33,7 @@ public:
     bool Pop(T& item)
     {
         const std::size_t read = mReadIndex.load(std::memory_order_relaxed);
-        if (read == mWriteIndex.load(std::memory_order_acquire))
-            return false;
+        if (read == mWriteIndex.load(std::memory_order_acquire)) return false;
         item = mData[read];
         mReadIndex.store(Next(read), std::memory_order_release);
         return true;

@@ -2,6 +2,7 @@
 
 #include "framework/IPlugConstants.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -21,34 +22,34 @@ public:
     // Makes room for `bytes` without changing the size.
     void Reserve(int bytes)
     {
-        if (bytes > 0)
-            mBytes.reserve(RoundUp(static_cast<size_t>(bytes)));
+        if (bytes > 0) mBytes.reserve(RoundUp(static_cast<size_t>(bytes)));
     }
 
+    // Appends `size` bytes; returns the new size, or -1 (nothing appended) when the chunk
+    // would outgrow an int.
     int PutBytes(const void* data, int size)
     {
-        if (size <= 0)
-            return Size();
+        if (size <= 0) return Size();
         const size_t oldSize = mBytes.size();
         const size_t newSize = oldSize + static_cast<size_t>(size);
-        if (newSize > mBytes.capacity())
-            mBytes.reserve(RoundUp(newSize));
+        if (newSize > static_cast<size_t>(INT32_MAX)) return -1;
+        if (newSize > mBytes.capacity()) mBytes.reserve(RoundUp(newSize));
         mBytes.resize(newSize);
         std::memcpy(mBytes.data() + oldSize, data, static_cast<size_t>(size));
         return Size();
     }
 
-    template <typename T>
-    int Put(const T* value)
+    template <typename T> int Put(const T* value)
     {
         return PutBytes(value, static_cast<int>(sizeof(T)));
     }
 
-    // An int32 length followed by the bytes, no terminator.
+    // An int32 length followed by the bytes, no terminator. A null text is written as "".
     int PutStr(const char* text)
     {
+        if (!text) text = "";
         const int32_t length = static_cast<int32_t>(std::strlen(text));
-        Put(&length);
+        if (Put(&length) < 0) return -1;
         return PutBytes(text, length);
     }
 
@@ -56,15 +57,12 @@ public:
     // untouched) when they do not lie inside the chunk. A read from -1 fails too.
     int GetBytes(void* data, int size, int pos) const
     {
-        if (pos < 0 || size < 0 || static_cast<int64_t>(pos) + size > Size())
-            return -1;
-        if (size > 0)
-            std::memcpy(data, mBytes.data() + pos, static_cast<size_t>(size));
+        if (pos < 0 || size < 0 || static_cast<int64_t>(pos) + size > Size()) return -1;
+        if (size > 0) std::memcpy(data, mBytes.data() + pos, static_cast<size_t>(size));
         return pos + size;
     }
 
-    template <typename T>
-    int Get(T* value, int pos) const
+    template <typename T> int Get(T* value, int pos) const
     {
         return GetBytes(value, static_cast<int>(sizeof(T)), pos);
     }
@@ -73,8 +71,7 @@ public:
     void Clear() { mBytes.clear(); }
     void Resize(int size)
     {
-        if (size < 0)
-            size = 0;
+        if (size < 0) size = 0;
         if (static_cast<size_t>(size) > mBytes.capacity())
             mBytes.reserve(RoundUp(static_cast<size_t>(size)));
         mBytes.resize(static_cast<size_t>(size), 0);
@@ -97,6 +94,10 @@ private:
 };
 
 // One program slot.
+//
+// Threads: the flag and the chunk are shared with the audio thread (a MIDI program change reads
+// them), so every access to them holds mBusy (see IPluginBase's program store). The name is
+// read and written only off the audio thread.
 struct IPreset
 {
     static constexpr int kMaxNameLength = 256; // bytes including the terminator
@@ -105,10 +106,14 @@ struct IPreset
     bool mInitialized = false;
     char mName[kMaxNameLength] = "empty";
     IByteChunk mChunk;
+    // Set while one thread reads or writes mInitialized and mChunk.
+    mutable std::atomic<bool> mBusy{false};
 
-    // A slot reserves room for one state up front so that recalling or storing a program on
-    // the audio thread never grows a buffer.
+    // A slot reserves room for one state up front so that recalling a program on the audio
+    // thread never grows a buffer.
     IPreset() { mChunk.Reserve(kReservedChunkBytes); }
+    IPreset(const IPreset&) = delete;
+    IPreset& operator=(const IPreset&) = delete;
 };
 
 // A system-exclusive message of up to 512 bytes with its time.

@@ -14,8 +14,7 @@ public:
 
     void Set(const char* text, int maxLength = -1)
     {
-        if (!text)
-            text = "";
+        if (!text) text = "";
         mText.assign(text);
         if (maxLength >= 0 && static_cast<int>(mText.size()) > maxLength)
             mText.resize(static_cast<size_t>(maxLength));
@@ -37,17 +36,25 @@ public:
 
     void SetFormattedV(int maxLength, const char* format, va_list args)
     {
-        if (maxLength < 0)
-            maxLength = 0;
+        if (maxLength < 0) maxLength = 0;
         std::string buffer(static_cast<size_t>(maxLength) + 1, '\0');
         const int written = std::vsnprintf(&buffer[0], buffer.size(), format, args);
         buffer.resize(written < 0 ? 0 : (written < maxLength ? written : maxLength));
         mText.swap(buffer);
     }
 
-    const char* Get() const { return mText.c_str(); }
-    int GetLength() const { return static_cast<int>(mText.size()); }
-    void Clear() { mText.clear(); }
+    const char* Get() const
+    {
+        return mText.c_str();
+    }
+    int GetLength() const
+    {
+        return static_cast<int>(mText.size());
+    }
+    void Clear()
+    {
+        mText.clear();
+    }
 
 private:
     std::string mText;

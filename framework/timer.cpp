@@ -45,8 +45,7 @@ Timer::~Timer()
 
 void Timer::Fire()
 {
-    if (mRunning && mFunction)
-        mFunction(*this);
+    if (mRunning && mFunction) mFunction(*this);
 }
 
 uint64_t Timer::NowMs()
@@ -65,8 +64,7 @@ int Timer::FireDue(uint64_t nowMs)
         std::lock_guard<std::mutex> lock(registry.mutex);
         for (Timer* timer : registry.timers)
         {
-            if (!timer->mRunning)
-                continue;
+            if (!timer->mRunning) continue;
             if (timer->mNextDueMs <= nowMs)
             {
                 due.push_back(timer);
@@ -86,8 +84,7 @@ int Timer::FireDue(uint64_t nowMs)
             alive = std::find(registry.timers.begin(), registry.timers.end(), timer) !=
                     registry.timers.end();
         }
-        if (alive)
-            timer->Fire();
+        if (alive) timer->Fire();
     }
     return static_cast<int>(nextDue - nowMs);
 }

@@ -25,8 +25,7 @@ public:
 
     void push_back(const iplug::IMidiMsg& msg)
     {
-        if (static_cast<std::size_t>(mCount) == mRing.size())
-            grow();
+        if (static_cast<std::size_t>(mCount) == mRing.size()) grow();
         mRing[(mHead + static_cast<std::size_t>(mCount)) % mRing.size()] = msg;
         ++mCount;
     }
@@ -42,7 +41,8 @@ private:
     {
         std::vector<iplug::IMidiMsg> bigger(mRing.size() * 2);
         for (int i = 0; i < mCount; ++i)
-            bigger[static_cast<std::size_t>(i)] = mRing[(mHead + static_cast<std::size_t>(i)) % mRing.size()];
+            bigger[static_cast<std::size_t>(i)] =
+                mRing[(mHead + static_cast<std::size_t>(i)) % mRing.size()];
         mRing.swap(bigger);
         mHead = 0;
     }

@@ -33,8 +33,7 @@ void OfflineRenderer::start(double sampleRate, int maxBlockSize)
 
 void OfflineRenderer::stop()
 {
-    if (!mPlug->IsProcessingActive())
-        return;
+    if (!mPlug->IsProcessingActive()) return;
     mPlug->SetProcessingActive(false);
     mPlug->OnActivate(false);
 }
@@ -108,9 +107,9 @@ bool writeWavFile(const std::string& path, const std::vector<double>& left,
                   const std::vector<double>& right, int sampleRate)
 {
     std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return false;
-    const uint32_t frames = static_cast<uint32_t>(left.size() < right.size() ? left.size() : right.size());
+    if (!f) return false;
+    const uint32_t frames =
+        static_cast<uint32_t>(left.size() < right.size() ? left.size() : right.size());
     const uint32_t dataBytes = frames * 2 * 4;
     std::fwrite("RIFF", 1, 4, f);
     put32(f, 36 + dataBytes);

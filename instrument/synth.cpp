@@ -6,10 +6,10 @@
 using namespace iplug;
 
 Synth::Synth(const Config& config, const InstanceInfo& info)
-    : IPlugAPIBase(config), IPlugProcessor(config)
+    : IPlugVST3(config)
 {
-    for (int& param : mControllerMap)
-        param = -1;
+    for (std::atomic<int>& param : mControllerMap)
+        param.store(-1);
 
     if (!info.pluginFolder.empty())
     {
@@ -23,6 +23,7 @@ Synth::Synth(const Config& config, const InstanceInfo& info)
         PluginPath(folder, GetBundleID());
         mPluginFolder = folder.Get();
     }
+    locateConfig(info);
 }
 
 Synth::~Synth() = default;
@@ -66,4 +67,96 @@ void Synth::setParamValue(int index, double value, bool normalized)
     SendParameterValueFromDelegate(index, value, normalized);
     const double normalizedValue = normalized ? value : param->ToNormalized(value);
     SetParameterValue(index, normalizedValue);
+}
+
+void Synth::doMidiLearn(bool on)
+{
+    mMidiUnlearn = false;
+    mLearnController = -1;
+    mLearnParam = -1;
+    mMidiLearnArmed = on;
+}
+
+void Synth::doMidiUnlearn(bool on)
+{
+    mMidiUnlearn = true;
+    mLearnController = -1;
+    mLearnParam = -1;
+    mMidiLearnArmed = on;
+}
+
+void Synth::setMidiLearnCC(int cc)
+{
+    mLearnController = cc;
+    applyMidiLearn();
+}
+
+void Synth::OnParamChange(int index)
+{
+    if (!mMidiLearnArmed)
+        return;
+    mLearnParam = index;
+    applyMidiLearn();
+}
+
+int Synth::applyMidiLearn()
+{
+    if (!mMidiLearnArmed)
+        return 0;
+
+    const int controller = mLearnController;
+    const int param = mLearnParam;
+    if (mMidiUnlearn)
+    {
+        if (controller >= 0)
+            setMappedParam(controller, -1);
+        else if (param >= 0)
+        {
+            for (int c = 0; c < kNumControllers; ++c)
+            {
+                if (getMappedParam(c) == param)
+                    setMappedParam(c, -1);
+            }
+        }
+        else
+            return 1;
+        mMidiUnlearn = false;
+    }
+    else
+    {
+        if (controller < 0 || param < 0)
+            return 1;
+        for (int c = 0; c < kNumControllers; ++c)
+        {
+            if (getMappedParam(c) == param)
+                setMappedParam(c, -1);
+        }
+        setMappedParam(controller, param);
+    }
+    mMidiLearnArmed = false;
+
+    // The switch is an editor control: the audio thread leaves it to the idle timer.
+    if (IsOnAudioThread())
+        mLearnSwitchOffPending = true;
+    else if (mLearnSwitchOff)
+        mLearnSwitchOff();
+    return 0;
+}
+
+void Synth::registerLearnSwitch(std::function<void()> switchOff)
+{
+    mLearnSwitchOff = std::move(switchOff);
+    mMidiLearnArmed = false; // every newly opened editor starts idle
+    mMidiUnlearn = false;
+}
+
+void Synth::unregisterLearnSwitch()
+{
+    mLearnSwitchOff = nullptr;
+}
+
+void Synth::finishLearnOnUIThread()
+{
+    if (mLearnSwitchOffPending.exchange(false) && mLearnSwitchOff)
+        mLearnSwitchOff();
 }

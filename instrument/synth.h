@@ -3,13 +3,15 @@
 #include "framework/IPlugAPIBase.h"
 #include "framework/IPlugMidi.h"
 #include "framework/IPlugProcessor.h"
+#include "framework/vst3/IPlugVST3.h"
 
 #include <atomic>
+#include <functional>
 #include <string>
 
 // The instrument-independent layer: MIDI input queue, controller map, the control-block
 // length, and the operations every instrument of the maker shares.
-class Synth : public iplug::IPlugAPIBase, public iplug::IPlugProcessor
+class Synth : public iplug::IPlugVST3
 {
 public:
     static constexpr int kNumControllers = 120; // the controller map covers controllers 0..119
@@ -28,12 +30,33 @@ public:
     void OnReset() override;
     virtual void allNotesOff() {}
     virtual void initParameters() {}
-    virtual void initAllPrograms() {}
+    // Fills the program list from the startup bank, else from the init bank in the bundle
+    // (<plug-in folder>TARN.vst3/Contents/Resources/init.fxb). Off the audio thread.
+    virtual void initAllPrograms();
     void OnActivate(bool active) override;
     virtual void initProgram() {}
     void ProcessMidiMsg(const iplug::IMidiMsg& msg) override;
 
-    void OnIdle() override {}
+    // Idle timer (UI thread): finishes program-store work that a MIDI program change left
+    // for this thread (naming a newly visited slot, redrawing the editor).
+    void OnIdle() override;
+
+    // Program store (synth.programs.cpp). UI thread.
+    // Program change from the editor: keeps the edits of the program being left.
+    void changePreset(int index);
+    // The live state (with unsaved edits) into the clipboard.
+    void copyPreset();
+    // The clipboard into the current program, named as the copied slot is named now.
+    void pastePreset();
+    // Redraws the editor; on the audio thread the redraw is left to the idle timer.
+    void OnPresetsModified() override;
+    bool hasClipboard() const { return mClipboard.Size() > 0; }
+
+    // Startup bank: the bank file loaded at construction ("" for none).
+    const std::string& startupBank() const { return mStartupBank; }
+    // "Ignore Program Change": MIDI program changes are ignored (any thread).
+    void setIgnoreProgramChange(bool on) { mIgnoreProgramChange.store(on); }
+    bool ignoreProgramChange() const { return mIgnoreProgramChange.load(); }
 
     // Changes a parameter on the instrument's own initiative (mapped controllers, preset
     // buttons): the editor is told first, then the parameter takes the value, the host is
@@ -41,11 +64,54 @@ public:
     // through the idle timer.
     void setParamValue(int index, double value, bool normalized);
 
-    // The controller map: parameter index for controllers 0..119, or -1.
+    // The controller map: parameter index for controllers 0..119, or -1. Entries outside
+    // 0..70 are kept but drive nothing. Any thread.
     int getMappedParam(int controller) const
     {
-        return controller >= 0 && controller < kNumControllers ? mControllerMap[controller] : -1;
+        return controller >= 0 && controller < kNumControllers
+                   ? mControllerMap[controller].load(std::memory_order_relaxed)
+                   : -1;
     }
+    void setMappedParam(int controller, int param)
+    {
+        if (controller >= 0 && controller < kNumControllers)
+            mControllerMap[controller].store(param, std::memory_order_relaxed);
+    }
+
+    // MIDI learn. Arming (UI thread) forgets any half-received controller or parameter; the
+    // controller half arrives with MIDI (audio thread), the parameter half with every
+    // parameter change. A completed learn binds the controller to the parameter and releases
+    // every other controller bound to it; an unlearn releases the controller, or every
+    // controller bound to the parameter.
+    void doMidiLearn(bool on);
+    void doMidiUnlearn(bool on);
+    void setMidiLearnCC(int cc);
+    void OnParamChange(int index) override; // the parameter half of learn
+    using iplug::IPlugAPIBase::OnParamChange;
+    int applyMidiLearn(); // 0 when done or not armed, 1 while waiting
+    bool isMidiLearnArmed() const { return mMidiLearnArmed.load(); }
+    bool isMidiUnlearnMode() const { return mMidiUnlearn.load(); }
+    // The editor's learn switch: `switchOff` turns it off and redraws it (UI thread). A learn
+    // that completes on the audio thread leaves that to the idle timer.
+    void registerLearnSwitch(std::function<void()> switchOff);
+    void unregisterLearnSwitch();
+
+    // User settings in the INI file (UI thread or construction; synth.config.cpp).
+    // Reads every key; returns 11 when the INI file does not exist, else 0.
+    int loadConfig();
+    // Writes the keys a File::Command selects (20 scale, 23 MIDI Thru, 24 Ignore Program
+    // Change; the startup bank always), or every key for -1.
+    void saveConfig(int command);
+    void storeProgramPath(const WDL_String* folder);
+    void startInEditMode(bool on);
+    void setStartupFxb(const char* path);
+    void unsetStartupFxb();
+    const std::string& iniPath() const { return mIniPath; }
+    const std::string& programFolder() const { return mProgramFolder; }
+    bool startsInEditMode() const { return mStartInEditMode; }
+    float editorScale() const { return mEditorScale; }
+    // The editor keeps its draw scale here, so saveConfig writes what the user sees.
+    void setEditorScale(float scale) { mEditorScale = scale; }
 
     // MIDI Thru (any thread).
     void setMidiThru(bool on) { mMidiThru.store(on); }
@@ -56,12 +122,34 @@ public:
 
 protected:
     iplug::IMidiQueue mMidiQueue{kMidiQueueMessages}; // audio thread only
-    int mControllerMap[kNumControllers];
+    std::atomic<int> mControllerMap[kNumControllers];
     std::atomic<bool> mMidiLearnArmed{false}; // a learn or unlearn is in progress (UI writes)
     std::atomic<bool> mMidiThru{false};       // echo every incoming message to the MIDI output
+    std::atomic<bool> mMidiUnlearn{false};    // the armed operation removes bindings
+    std::atomic<int> mLearnController{-1};    // controller received while armed, or -1
+    std::atomic<int> mLearnParam{-1};         // parameter touched while armed, or -1
+    std::function<void()> mLearnSwitchOff;    // UI thread only
+    std::atomic<bool> mLearnSwitchOffPending{false};
+    // Idle timer (UI thread): switches the learn switch off after a learn completed.
+    void finishLearnOnUIThread();
     int mControlBlockLength = 0; // L: samples per control block, (int)rate / 1000
+    std::string mStartupBank;    // path of the startup bank, "" for none
+    std::atomic<bool> mIgnoreProgramChange{false};
     int mOwed = 0;               // samples still owed to the current control block
 
+    bool IsAudioThreadCall() const override { return IsOnAudioThread(); }
+
 private:
+    void locateConfig(const iplug::InstanceInfo& info);
+    bool readFlag(const char* section, const char* key, bool current) const;
+
     std::string mPluginFolder; // folder holding the bundle, ending in '/'
+    std::string mHomeFolder;     // $HOME, "" when unset
+    std::string mIniPath;        // <settings folder>/tarn.ini
+    std::string mProgramFolder;  // start folder of the program file choosers
+    float mEditorScale = 0.5f;   // editor window scale
+    bool mStartInEditMode = false;
+    iplug::IByteChunk mClipboard; // program clipboard (UI thread)
+    int mClipboardSource = -1;    // the slot that was current when copying, -1 before
+    std::atomic<bool> mPresetsModifiedPending{false}; // a redraw asked on the audio thread
 };

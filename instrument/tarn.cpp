@@ -8,11 +8,20 @@ using namespace iplug;
 
 TARN::TARN(const InstanceInfo& info) : Synth(MakeTARNConfig(), info)
 {
+    // The settings once more, now that the editor's resize operation is this instance's.
+    loadConfig();
+    mEditMode.store(startsInEditMode() ? 1 : 0);
     loadWaves();
     for (Voice& voice : mVoices)
         voice.setTARN(&mVcfMod, &mBankA, &mBankB, &mBankC, &mTanTable);
     initParameters();
     createGraphics();
+    // The startup bank, else the factory bank from the bundle.
+    if (!LoadBankFromFXB(mStartupBank.c_str()))
+    {
+        mStartupBank.clear();
+        initAllPrograms();
+    }
 }
 
 TARN::~TARN() = default;

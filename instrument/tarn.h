@@ -43,6 +43,11 @@ public:
     void initParameters() override;
     void initProgram() override;
 
+    // The state chunk: the current program's index and name, all 71 parameter values, the
+    // tweak snapshot and a trailer (tarn.state.cpp). Any thread that asks for it.
+    bool SerializeState(iplug::IByteChunk& chunk) const override;
+    int UnserializeState(const iplug::IByteChunk& chunk, int startPos) override;
+
     // Note handling (audio thread, from the block loop).
     void setNoteOn(int note, int velocity);
     void setNoteOff(int note);
@@ -58,6 +63,14 @@ public:
     bool isNoisePlayerOn() const { return mNoisePlayerOn.load(); }
     bool isWavePlaying() const { return pWave != nullptr; }
 
+    // Tweak mode and the preset buttons (UI thread). Bit k of the button state is preset
+    // button k + 1; 0 is tweak mode. Every change goes through setParamValue.
+    void setPresetButtons(uint8_t bit, bool combine);
+    void applyPresetState(uint8_t state);
+    bool isPresetState(uint8_t bit) const;
+    void writeTweakParams();
+    void pull(bool which, bool on);
+
     // Editor-side state (any thread).
     void refreshUI();
     uint8_t buttonState() const { return mButtonState.load(); }
@@ -72,6 +85,12 @@ public:
     double vcfModulation() const { return mVcfMod; }
     double masterGain() const { return mMasterGain; }
     double tweakSnapshot(int index) const { return mTweakSnapshot[index]; }
+    // Tools: sets a tweak snapshot entry (normalised, clamped to 0..1).
+    void setTweakSnapshot(int index, double normalized)
+    {
+        if (index >= 0 && index < kNumParams)
+            mTweakSnapshot[index] = normalized < 0.0 ? 0.0 : (normalized > 1.0 ? 1.0 : normalized);
+    }
     double sampleRate() const { return mSampleRate; }
     int owedSamples() const { return mOwed; }
 
@@ -82,6 +101,7 @@ private:
     void runOutputChain(double** outputs, int n);
     void forwardToVoices(int index, double value);
     void processWave(double** out, int n);
+    uint8_t currentButtonState() const;
     void takeWaveRequest();
     int chooseVoice(int note) const;
 
@@ -134,8 +154,9 @@ private:
     std::atomic<uint8_t> mEditMode{0};
     std::atomic<bool> mRefreshUIRequested{false};
     // Tweak snapshot: the user's own normalised values of parameters 13..70, indexed by
-    // parameter (the entries below 13 are unused).
-    double mTweakSnapshot[kNumParams] = {};
+    // parameter (the entries below 13 are unused). Atomic: a MIDI program change writes it on
+    // the audio thread while the editor may read or write it.
+    std::atomic<double> mTweakSnapshot[kNumParams] = {};
     double mSampleRate = -1.0; // the rate the engine is configured for; -1 before the first reset
 
     // Work buffers of L samples, sized at every sample-rate change.

@@ -209,6 +209,7 @@ void TARN::initProgram()
         SetParameterValue(i, normalized);
         mTweakSnapshot[i] = normalized;
     }
+    ModifyCurrentPreset("Init");
     for (int i = 0; i < kNumParams; ++i)
         SendParameterValueFromDelegate(i, mParams[static_cast<size_t>(i)]->GetNormalized(), true);
 }

@@ -44,7 +44,10 @@ void TARN::ProcessMidiMsg(const IMidiMsg& msg)
         if (controller > 119)
             return;
         if (mMidiLearnArmed)
+        {
+            setMidiLearnCC(controller); // learn consumes it: neither applied nor filed
             return;
+        }
         adjustOffset = controller != 64;
         break;
     }
@@ -53,6 +56,10 @@ void TARN::ProcessMidiMsg(const IMidiMsg& msg)
         adjustOffset = true; // filed, then dropped when its control block starts
         break;
     case IMidiMsg::kProgramChange:
+        // At once; numbers beyond the program list change nothing.
+        if (!mIgnoreProgramChange.load(std::memory_order_relaxed))
+            RestorePreset(msg.mData1);
+        return;
     case IMidiMsg::kPolyAftertouch:
     case IMidiMsg::kNone:
         return;
@@ -107,6 +114,7 @@ void TARN::handleMidiEvents()
 void TARN::startControlBlock()
 {
     DispatchPendingParamChanges(); // changes made on other threads since the last block
+    RetryDeferredPresetRestore();  // a MIDI program change whose slot was being written
     handleMidiEvents();
 
     mVcfMod = 0.0;

@@ -19,8 +19,7 @@ std::shared_ptr<const NoiseWaves> NoiseWaves::load(const std::string& resourceFo
     for (int i = 0; i < kCount; ++i)
     {
         std::FILE* file = std::fopen((resourceFolder + kNames[i]).c_str(), "rb");
-        if (!file)
-            return waves; // this noise and the later ones stay silent
+        if (!file) return waves; // this noise and the later ones stay silent
         std::vector<signed char> bytes(static_cast<size_t>(kLengths[i]), 0);
         const size_t got = std::fread(bytes.data(), 1, bytes.size(), file);
         std::fclose(file);
@@ -48,8 +47,7 @@ void TARN::loadWaves()
     const std::string folder = pluginFolder() + "TARN.vst3/Contents/Resources/";
     std::lock_guard<std::mutex> lock(gWavesMutex);
     std::shared_ptr<const NoiseWaves>& shared = gWaves[folder];
-    if (!shared || !shared->complete)
-        shared = NoiseWaves::load(folder);
+    if (!shared || !shared->complete) shared = NoiseWaves::load(folder);
     mWaves = shared;
 }
 
@@ -68,8 +66,7 @@ void TARN::startWave(bool scratch, uint32_t random)
 void TARN::takeWaveRequest()
 {
     const uint64_t request = mWaveRequest.exchange(0, std::memory_order_acquire);
-    if (request == 0 || pWave)
-        return; // nothing asked, or a sample is still playing
+    if (request == 0 || pWave) return; // nothing asked, or a sample is still playing
     const uint32_t random = static_cast<uint32_t>(request & 0xFFFFFFFFu);
     const bool scratch = (request & kScratchRequest) != 0;
 
@@ -93,8 +90,7 @@ void TARN::takeWaveRequest()
 void TARN::processWave(double** out, int n)
 {
     takeWaveRequest();
-    if (!pWave || n < 1)
-        return;
+    if (!pWave || n < 1) return;
     for (int i = 0; i < n; ++i)
     {
         if (dWavePhase <= 0.0)

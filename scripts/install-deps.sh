@@ -11,6 +11,7 @@ packages=(
     libcairo2-dev libfreetype-dev libx11-dev libstb-dev
     fonts-roboto-unhinted
     xvfb xauth xdotool imagemagick
+    ardour                            # its VST 3 scanner checks the bundle (tests)
 )
 
 missing=()

@@ -2,6 +2,8 @@
 
 #include "framework/graphics/IGraphics.h"
 
+#include <algorithm>
+
 namespace iplug
 {
 namespace igraphics
@@ -18,25 +20,35 @@ IGraphics* IGEditorDelegate::CreateGraphics()
 
 void IGEditorDelegate::LayoutUI(IGraphics* pGraphics)
 {
-    if (mLayoutFunc)
-        mLayoutFunc(pGraphics);
+    if (mLayoutFunc) mLayoutFunc(pGraphics);
 }
 
-void* IGEditorDelegate::OpenWindow(void* /*pParent*/)
+void* IGEditorDelegate::OpenWindow(void* pParent)
 {
-    if (!mGraphics)
-        mGraphics.reset(CreateGraphics());
-    if (!mGraphics)
+    if (!mGraphics) mGraphics.reset(CreateGraphics());
+    if (!mGraphics) return nullptr;
+    if (mLastWidth > 0) mGraphics->Resize(mLastWidth, mLastHeight, mLastScale, false);
+    if (!mGraphics->OpenWindow(pParent, mRunLoop))
+    {
+        mGraphics.reset();
         return nullptr;
+    }
+    // The screen scale is known once the view exists: the host's, else the display's.
+    mGraphics->SetScreenScale(
+        mScreenScale > 0.f ? mScreenScale : mGraphics->GetPlatform().GetPlatformScreenScale());
     LayoutUI(mGraphics.get());
     OnUIOpen();
-    return mGraphics.get();
+    void* handle = mGraphics ? mGraphics->GetPlatform().GetWindowHandle() : nullptr;
+    return handle ? handle : mGraphics.get();
 }
 
 void IGEditorDelegate::CloseWindow()
 {
     if (mGraphics)
     {
+        mLastWidth = mGraphics->Width();
+        mLastHeight = mGraphics->Height();
+        mLastScale = mGraphics->GetDrawScale();
         OnUIClose();
         mGraphics.reset();
     }
@@ -48,12 +60,39 @@ void IGEditorDelegate::SendParameterValueFromDelegate(int paramIdx, double value
     {
         if (const IParam* param = GetParam(paramIdx))
         {
-            if (!normalized)
-                value = param->ToNormalized(value);
+            if (!normalized) value = param->ToNormalized(value);
             mGraphics->SetControlValuesFromDelegate(paramIdx, value);
         }
     }
     OnParamChangeUI(paramIdx, kDelegate);
+}
+
+bool IGEditorDelegate::EditorResizeFromUI(int viewWidth, int viewHeight,
+                                          bool /*needsPlatformResize*/)
+{
+    SetEditorSize(viewWidth, viewHeight);
+    return true;
+}
+
+void IGEditorDelegate::SetScreenScale(float scale)
+{
+    if (!(scale > 0.f)) return;
+    mScreenScale = scale;
+    if (mGraphics) mGraphics->SetScreenScale(scale);
+}
+
+void IGEditorDelegate::SetSizeConstraints(int widthLo, int widthHi, int heightLo, int heightHi)
+{
+    mMinWidth = std::min(widthLo, widthHi);
+    mMaxWidth = std::max(widthLo, widthHi);
+    mMinHeight = std::min(heightLo, heightHi);
+    mMaxHeight = std::max(heightLo, heightHi);
+}
+
+void IGEditorDelegate::SetEditorSize(int width, int height)
+{
+    mEditorWidth = width;
+    mEditorHeight = height;
 }
 
 } // namespace igraphics

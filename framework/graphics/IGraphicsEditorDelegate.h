@@ -10,12 +10,16 @@ namespace iplug
 namespace igraphics
 {
 
+class IControl;
 class IGraphics;
+class IRunLoop;
 
 // The editor delegate of the graphics toolkit: creates the graphics context when the editor
-// opens, lays it out and passes values between the delegate and the controls.
+// opens, lays it out, passes values between the delegate and the controls, and holds what the
+// context needs of the plug-in: the editor's size limits and size, the screen scale, the UI
+// thread's run loop and the host's context menu.
 //
-// Threads: user-interface thread only.
+// Threads: user-interface thread only, except where a method says otherwise.
 class IGEditorDelegate : public IEditorDelegate
 {
 public:
@@ -25,21 +29,75 @@ public:
     explicit IGEditorDelegate(int nParams);
     ~IGEditorDelegate() override;
 
+    // Creates the context (unless one exists), gives it the size and scale of the last window
+    // that closed, opens its platform view in `pParent`, runs the layout, then OnUIOpen.
+    // Returns the platform's window handle (or the context), nullptr on failure.
     void* OpenWindow(void* pParent) override;
+    // Remembers the layout size and draw scale, then destroys the context and its controls.
     void CloseWindow() override;
+    // Any thread through IPlugAPIBase's hand-over; here UI thread: shows the value in every
+    // control linked to the parameter, then OnParamChangeUI.
     void SendParameterValueFromDelegate(int paramIdx, double value, bool normalized) override;
+    // Stores the editor's new window size (platform units). The host adapter overrides it to
+    // resize the host's view as well. True when the size was taken.
+    bool EditorResizeFromUI(int viewWidth, int viewHeight, bool needsPlatformResize) override;
+    // The host's content scale: stored, and passed to an open context.
+    void SetScreenScale(float scale) override;
 
     virtual IGraphics* CreateGraphics();
     virtual void LayoutUI(IGraphics* pGraphics);
 
+    // A right click on a control value bound to `paramIdx`, at (x, y) in platform units: the
+    // host adapter shows the host's context menu for the parameter (a choice comes back as
+    // pControl->OnContextSelection). False when the host offers none; the default.
+    virtual bool PopupHostContextMenuForParam(IControl* /*pControl*/, int /*paramIdx*/, float /*x*/,
+                                              float /*y*/)
+    {
+        return false;
+    }
+
     IGraphics* GetUI() { return mGraphics.get(); }
     bool IsEditorOpen() const { return mGraphics != nullptr; }
+
+    // The editor's size limits in layout units, used by IGraphics::Resize.
+    void SetSizeConstraints(int widthLo, int widthHi, int heightLo, int heightHi);
+    int GetMinWidth() const { return mMinWidth; }
+    int GetMaxWidth() const { return mMaxWidth; }
+    int GetMinHeight() const { return mMinHeight; }
+    int GetMaxHeight() const { return mMaxHeight; }
+
+    // The editor's window size in platform units.
+    void SetEditorSize(int width, int height);
+    int GetEditorWidth() const { return mEditorWidth; }
+    int GetEditorHeight() const { return mEditorHeight; }
+
+    // The host's content scale; 0 until the host sets one.
+    float GetScreenScale() const { return mScreenScale; }
+
+    // The UI thread's run loop, set by the host adapter before the window opens (nullptr: the
+    // platform's own loop).
+    void SetHostRunLoop(IRunLoop* pRunLoop) { mRunLoop = pRunLoop; }
+    IRunLoop* GetHostRunLoop() const { return mRunLoop; }
 
     MakeGraphicsFunc mMakeGraphicsFunc;
     LayoutFunc mLayoutFunc;
 
 protected:
     std::unique_ptr<IGraphics> mGraphics;
+
+private:
+    int mMinWidth = 1;
+    int mMaxWidth = 1 << 16;
+    int mMinHeight = 1;
+    int mMaxHeight = 1 << 16;
+    int mEditorWidth = 0;
+    int mEditorHeight = 0;
+    float mScreenScale = 0.f;
+    IRunLoop* mRunLoop = nullptr;
+    // The last closed window's layout size and draw scale; width 0: none yet.
+    int mLastWidth = 0;
+    int mLastHeight = 0;
+    float mLastScale = 1.f;
 };
 
 } // namespace igraphics

@@ -49,18 +49,15 @@ struct IRECT
     // The other rectangle if either is empty, else the bounding box of both.
     IRECT Union(const IRECT& rhs) const
     {
-        if (Empty())
-            return rhs;
-        if (rhs.Empty())
-            return *this;
+        if (Empty()) return rhs;
+        if (rhs.Empty()) return *this;
         return IRECT(std::min(L, rhs.L), std::min(T, rhs.T), std::max(R, rhs.R),
                      std::max(B, rhs.B));
     }
 
     IRECT Intersect(const IRECT& rhs) const
     {
-        if (!Intersects(rhs))
-            return IRECT();
+        if (!Intersects(rhs)) return IRECT();
         return IRECT(std::max(L, rhs.L), std::max(T, rhs.T), std::min(R, rhs.R),
                      std::min(B, rhs.B));
     }
@@ -108,8 +105,7 @@ public:
     {
         for (const IRECT& r : mRects)
         {
-            if (r.Intersects(rect))
-                return true;
+            if (r.Intersects(rect)) return true;
         }
         return false;
     }

@@ -78,22 +78,19 @@ int IPopupMenu::GetItemIndex(const Item* pItem) const
 {
     for (int i = 0; i < NItems(); ++i)
     {
-        if (mItems[static_cast<size_t>(i)].get() == pItem)
-            return i;
+        if (mItems[static_cast<size_t>(i)].get() == pItem) return i;
     }
     return -1;
 }
 
 void IPopupMenu::EnableItem(int idx, bool enabled)
 {
-    if (Item* item = GetItem(idx))
-        item->SetEnabled(enabled);
+    if (Item* item = GetItem(idx)) item->SetEnabled(enabled);
 }
 
 void IPopupMenu::CheckItem(int idx, bool checked)
 {
-    if (Item* item = GetItem(idx))
-        item->SetChecked(checked);
+    if (Item* item = GetItem(idx)) item->SetChecked(checked);
 }
 
 bool IPopupMenu::IsItemChecked(int idx) const
@@ -119,8 +116,7 @@ void IPopupMenu::ResetChosenItems()
     mChosenItemIdx = -1;
     for (const auto& item : mItems)
     {
-        if (IPopupMenu* submenu = item->GetSubmenu())
-            submenu->ResetChosenItems();
+        if (IPopupMenu* submenu = item->GetSubmenu()) submenu->ResetChosenItems();
     }
 }
 

@@ -72,11 +72,11 @@ TEST(OscBank, WaveTablesAreRampAndOddHarmonicRectangle)
 {
     const double* saw = OscBank::sawTable(10);
     const double* rect = OscBank::rectTable(10);
-    EXPECT_GT(saw[100], 0.0);                        // a falling ramp starts high ...
-    EXPECT_LT(saw[4000], 0.0);                       // ... and ends low
-    EXPECT_NEAR(saw[0], 0.0, 1e-12);                 // sine series: zero at the start
-    EXPECT_NEAR(rect[1024], -rect[3072], 1e-12);     // half-wave symmetry: odd harmonics only
-    EXPECT_NEAR(rect[1024], rect[1025], 0.01);       // flat top
+    EXPECT_GT(saw[100], 0.0);                    // a falling ramp starts high ...
+    EXPECT_LT(saw[4000], 0.0);                   // ... and ends low
+    EXPECT_NEAR(saw[0], 0.0, 1e-12);             // sine series: zero at the start
+    EXPECT_NEAR(rect[1024], -rect[3072], 1e-12); // half-wave symmetry: odd harmonics only
+    EXPECT_NEAR(rect[1024], rect[1025], 0.01);   // flat top
 }
 
 TEST(OscBank, NotesOutsideTheKeyboardAddNothing)

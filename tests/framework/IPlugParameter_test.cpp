@@ -143,9 +143,9 @@ TEST(IParam, TextEntryTakesTheLeadingDecimalNumber)
     {
         const char* text;
         double value;
-    } cases[] = {{"1.5", 1.5},  {"  0.25dB", 0.25}, {"abc", 0},   {"", 0},    {"7", 2},
-                 {"-3", 0},     {"1e-1", 0.1},      {"nan", 0},   {"inf", 0}, {"0x1p0", 0},
-                 {".5 volts", 0.5}};
+    } cases[] = {{"1.5", 1.5}, {"  0.25dB", 0.25}, {"abc", 0},       {"", 0},
+                 {"7", 2},     {"-3", 0},          {"1e-1", 0.1},    {"nan", 0},
+                 {"inf", 0},   {"0x1p0", 0},       {".5 volts", 0.5}};
     for (const Case& c : cases)
         EXPECT_DOUBLE_EQ(p.StringToValue(c.text), c.value) << c.text;
 }

@@ -105,10 +105,14 @@ TEST(IMidiMsg, KindOfAStatusByte)
     {
         uint8_t status;
         IMidiMsg::EStatusMsg kind;
-    } cases[] = {{0x80, IMidiMsg::kNoteOff},      {0x9F, IMidiMsg::kNoteOn},
-                 {0xA0, IMidiMsg::kPolyAftertouch}, {0xB3, IMidiMsg::kControlChange},
-                 {0xC0, IMidiMsg::kProgramChange}, {0xD0, IMidiMsg::kChannelAftertouch},
-                 {0xE0, IMidiMsg::kPitchWheel},    {0xF0, IMidiMsg::kNone},
+    } cases[] = {{0x80, IMidiMsg::kNoteOff},
+                 {0x9F, IMidiMsg::kNoteOn},
+                 {0xA0, IMidiMsg::kPolyAftertouch},
+                 {0xB3, IMidiMsg::kControlChange},
+                 {0xC0, IMidiMsg::kProgramChange},
+                 {0xD0, IMidiMsg::kChannelAftertouch},
+                 {0xE0, IMidiMsg::kPitchWheel},
+                 {0xF0, IMidiMsg::kNone},
                  {0x7F, IMidiMsg::kNone}};
     for (const Case& c : cases)
         EXPECT_EQ(IMidiMsg(0, c.status, 0, 0).StatusMsg(), c.kind) << int(c.status);

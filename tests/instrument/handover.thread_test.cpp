@@ -14,27 +14,28 @@ TEST(ThreadHandOver, ParameterChangesFromAnotherThreadWhileRendering)
     setPlain(plug, kRawSignalLevel, 1.0);
 
     std::atomic<bool> done{false};
-    std::thread editor([&] {
-        for (int i = 0; i < 3000; ++i)
+    std::thread editor(
+        [&]
         {
-            const double x = (i % 100) / 100.0;
-            plug.SetParameterValue(kMasterVolume, x);
-            plug.SetParameterValue(kBankALevel, 1.0 - x);
-            plug.SetParameterValue(kBankAPan, x);
-            plug.SetParameterValue(kVCFCutoff, x);
-            plug.SetParameterValue(kMasterTune, x);
-        }
-        plug.SetParameterValue(kMasterVolume, 0.75);
-        done = true;
-    });
+            for (int i = 0; i < 3000; ++i)
+            {
+                const double x = (i % 100) / 100.0;
+                plug.SetParameterValue(kMasterVolume, x);
+                plug.SetParameterValue(kBankALevel, 1.0 - x);
+                plug.SetParameterValue(kBankAPan, x);
+                plug.SetParameterValue(kVCFCutoff, x);
+                plug.SetParameterValue(kMasterTune, x);
+            }
+            plug.SetParameterValue(kMasterVolume, 0.75);
+            done = true;
+        });
 
     std::vector<double> left(256), right(256);
     double* out[2] = {left.data(), right.data()};
     int block = 0;
     while (!done)
     {
-        if (block++ % 50 == 0)
-            r->addMidi(noteOn(0, 48 + block % 24));
+        if (block++ % 50 == 0) r->addMidi(noteOn(0, 48 + block % 24));
         r->renderBlock(out, 256);
     }
     editor.join();

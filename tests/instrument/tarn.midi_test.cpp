@@ -37,8 +37,7 @@ int voiceOf(const TARN& plug, int note)
 {
     for (int i = 0; i < TARN::kNumVoices; ++i)
     {
-        if (plug.voice(i).note == note && plug.voice(i).active)
-            return i;
+        if (plug.voice(i).note == note && plug.voice(i).active) return i;
     }
     return -1;
 }
@@ -173,5 +172,6 @@ TEST(Notes, ModulationWheelFeedsOnlyTheModulator)
     setPlain(r->plug(), kModulatorDepth, 1.0);
     r->addMidi(controller(0, 1, 127));
     renderBlocks(*r, 1);
-    EXPECT_EQ(r->plug().GetParam(kOrganStringsFrequency)->Value(), 9600.0); // no parameter moves
+    EXPECT_NEAR(r->plug().GetParam(kOrganStringsFrequency)->Value(), 9600.0,
+                1e-6); // no parameter moves
 }

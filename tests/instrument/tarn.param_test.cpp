@@ -25,7 +25,7 @@ std::string shownFor(void (*display)(double, WDL_String&), double value)
 
 } // namespace
 
-TEST(ParameterTable, DefaultsAfterConstructionShowTheirTexts)
+TEST(ParameterTable, DefaultsShowTheirTexts)
 {
     auto r = startedInstrument();
     TARN& plug = r->plug();
@@ -35,12 +35,23 @@ TEST(ParameterTable, DefaultsAfterConstructionShowTheirTexts)
         int index;
         const char* text;
     } cases[] = {
-        {kMasterVolume, "0.0"},      {kBankAPan, "50:50"},       {kPreFilter1Shift, "0.50"},
-        {kPreFilter2Shift, "1.50"},  {kVCFCutoff, "19912"},      {kButtonState, "Tweak Mode"},
-        {kChorusQ, "0.71"},          {kPreFilter1Level, "-oo"},  {kMasterTune, "0"},
-        {kBankAWaveMix, "100:0"},    {kOrganStringsFrequency, "9600"},
-        {kVibratoARate, "3.50"},     {kPhaserMode, "Normal"},    {kModulatorDestination, "VCF"},
-        {kBankATranspose, "0"},      {kFilterArrangement, "Parallel"}, {kReservedLast, "0"},
+        {kMasterVolume, "0.0"},
+        {kBankAPan, "50:50"},
+        {kPreFilter1Shift, "0.50"},
+        {kPreFilter2Shift, "1.50"},
+        {kVCFCutoff, "19912"},
+        {kButtonState, "Tweak Mode"},
+        {kChorusQ, "0.71"},
+        {kPreFilter1Level, "-oo"},
+        {kMasterTune, "0"},
+        {kBankAWaveMix, "100:0"},
+        {kOrganStringsFrequency, "9600"},
+        {kVibratoARate, "3.50"},
+        {kPhaserMode, "Normal"},
+        {kModulatorDestination, "VCF"},
+        {kBankATranspose, "0"},
+        {kFilterArrangement, "Parallel"},
+        {kReservedLast, "0"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(shown(plug, c.index), c.text) << plug.GetParam(c.index)->GetName();
@@ -104,8 +115,8 @@ TEST(ParameterTable, RowsHaveTheirKindsRangesAndShapes)
         {kKV7700Sustain, "KV-7700 Sustain", IParam::kTypeDouble, 0, 1, 0, 0.01, 0.5},
         {kPhaserRate, "Phaser Rate", IParam::kTypeDouble, 0, 15, 0, 0.01, 0.8408964152537145},
         {kBankCTuning, "C Tuning", IParam::kTypeDouble, -1, 1, 0, 0.01, 0.5},
-        {kOrganStringsFrequency, "Organ+Strings Filter Frequency", IParam::kTypeDouble, 500,
-         12000, 9600, 1, 0.8408964152537145},
+        {kOrganStringsFrequency, "Organ+Strings Filter Frequency", IParam::kTypeDouble, 500, 12000,
+         9600, 1, 0.8408964152537145},
         {kVCFCutoff, "VCF Cutoff", IParam::kTypeDouble, 0, 1, 1, 0.01, 0.25},
         {kModulatorDestination, "Modulator Destination", IParam::kTypeEnum, 0, 4, 0, 1, 0.5},
         {kModulatorRate, "Modulator Rate", IParam::kTypeDouble, 0, 25, 0.03, 0.01,

@@ -173,9 +173,7 @@ TEST(BlockLoop, ResetAtTheSameRateKeepsNotesANewRateSilencesThem)
 
 TEST(BlockLoop, RatesBelow1000HzAreRefused)
 {
-    iplug::InstanceInfo info;
-    info.pluginFolder = TARN_BINARY_DIR;
-    OfflineRenderer fresh(info);
+    OfflineRenderer fresh(testInstanceInfo());
     fresh.start(800.0, 64); // never configured: renders silence and does not crash
     EXPECT_EQ(fresh.plug().controlBlockLength(), 0);
     std::vector<double> left, right;
@@ -220,8 +218,7 @@ TEST(BlockLoop, RenderingAllocatesAndLocksNothing)
             r->addMidi(noteOn((k * 25) % 512, 36 + (block * 20 + k) % 80, 90));
         r->addMidi(controller(100, 1, block % 128));
         r->addMidi(controller(200, 64, block % 2 ? 127 : 0));
-        if (block % 10 == 9)
-            r->addMidi(controller(300, 123, 0));
+        if (block % 10 == 9) r->addMidi(controller(300, 123, 0));
         r->renderBlock(out, 512);
     }
     EXPECT_EQ(counter.count(), 0u);
@@ -274,7 +271,8 @@ TEST(BlockLoop, TransposesAndTuningsMoveThePitch)
 
 TEST(BlockLoop, ANoteTransposedOffTheKeyboardSilencesOnlyThatBank)
 {
-    auto render = [](double bankBLevel) {
+    auto render = [](double bankBLevel)
+    {
         auto r = startedInstrument(48000.0);
         TARN& plug = r->plug();
         r->stop();

@@ -33,9 +33,17 @@ struct NoiseFolder
             out.put(static_cast<char>(value));
     }
 
+    // All three files at full length, each one constant level.
+    void writeAll(signed char click1, signed char click2, signed char scratch) const
+    {
+        write("click1.bin", 2048, click1);
+        write("click2.bin", 2048, click2);
+        write("scratch.bin", 16384, scratch);
+    }
+
     std::unique_ptr<OfflineRenderer> instrument(double rate = 48000.0) const
     {
-        iplug::InstanceInfo info;
+        iplug::InstanceInfo info = testInstanceInfo();
         info.pluginFolder = root.string();
         auto r = std::make_unique<OfflineRenderer>(info);
         r->start(rate, 512);
@@ -74,9 +82,7 @@ void closeAllPaths(OfflineRenderer& r)
 TEST(NoisePlayer, AClickAt48kHzCovers3071Samples)
 {
     NoiseFolder folder("click");
-    folder.write("click1.bin", 2048, 64);
-    folder.write("click2.bin", 2048, 64);
-    folder.write("scratch.bin", 16384, 64);
+    folder.writeAll(64, 64, 64);
     auto r = folder.instrument(48000.0);
     closeAllPaths(*r);
     r->plug().startWave(false, 7);
@@ -89,9 +95,7 @@ TEST(NoisePlayer, AClickAt48kHzCovers3071Samples)
 TEST(NoisePlayer, StartsWhilePlayingAreIgnoredAndScratchPositionZeroPlaysNothing)
 {
     NoiseFolder folder("scratch");
-    folder.write("click1.bin", 2048, 10);
-    folder.write("click2.bin", 2048, 20);
-    folder.write("scratch.bin", 16384, 30);
+    folder.writeAll(10, 20, 30);
     auto r = folder.instrument(32000.0);
     closeAllPaths(*r);
 
@@ -110,9 +114,7 @@ TEST(NoisePlayer, StartsWhilePlayingAreIgnoredAndScratchPositionZeroPlaysNothing
 TEST(NoisePlayer, SwitchingOffPausesAStartedSample)
 {
     NoiseFolder folder("pause");
-    folder.write("click1.bin", 2048, 50);
-    folder.write("click2.bin", 2048, 50);
-    folder.write("scratch.bin", 16384, 50);
+    folder.writeAll(50, 50, 50);
     auto r = folder.instrument(32000.0);
     closeAllPaths(*r);
     r->plug().startWave(false, 0);

@@ -11,10 +11,8 @@ thread_local size_t tAllocations = 0;
 
 void* allocate(size_t size)
 {
-    if (tCounting > 0)
-        ++tAllocations;
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
+    if (tCounting > 0) ++tAllocations;
+    if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }
 

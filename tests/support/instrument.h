@@ -2,16 +2,34 @@
 
 #include "instrument/offline.h"
 
+#include <unistd.h>
+
 #include <memory>
+#include <string>
 #include <vector>
 
-// An instrument initialised as a host does it, ready to render at `sampleRate`.
-inline std::unique_ptr<OfflineRenderer> startedInstrument(double sampleRate = 48000.0,
-                                                          int maxBlockSize = 512)
+// Where the tests keep their user settings: a folder of this test process, so that neither a
+// developer's own settings nor another test process can change what a test sees.
+inline std::string testSettingsFolder()
+{
+    return std::string(TARN_BINARY_DIR) + "/test-settings/" + std::to_string(::getpid());
+}
+
+inline iplug::InstanceInfo testInstanceInfo()
 {
     iplug::InstanceInfo info;
     info.pluginFolder = TARN_BINARY_DIR;
-    auto renderer = std::make_unique<OfflineRenderer>(info);
+    info.settingsFolder = testSettingsFolder();
+    return info;
+}
+
+// An instrument on the "Init" program (every parameter at its default, tweak mode),
+// initialised as a host does it, ready to render at `sampleRate`.
+inline std::unique_ptr<OfflineRenderer> startedInstrument(double sampleRate = 48000.0,
+                                                          int maxBlockSize = 512)
+{
+    auto renderer = std::make_unique<OfflineRenderer>(testInstanceInfo());
+    renderer->plug().initProgram();
     renderer->start(sampleRate, maxBlockSize);
     return renderer;
 }
@@ -34,7 +52,8 @@ inline void settle(OfflineRenderer& r)
 
 inline iplug::IMidiMsg noteOn(int offset, int note, int velocity = 100)
 {
-    return iplug::IMidiMsg(offset, 0x90, static_cast<uint8_t>(note), static_cast<uint8_t>(velocity));
+    return iplug::IMidiMsg(offset, 0x90, static_cast<uint8_t>(note),
+                           static_cast<uint8_t>(velocity));
 }
 
 inline iplug::IMidiMsg noteOff(int offset, int note)

@@ -11,12 +11,10 @@ thread_local size_t tLocks = 0;
 
 void noteLock()
 {
-    if (tCounting > 0)
-        ++tLocks;
+    if (tCounting > 0) ++tLocks;
 }
 
-template <typename Fn>
-Fn next(const char* name)
+template <typename Fn> Fn next(const char* name)
 {
     return reinterpret_cast<Fn>(dlsym(RTLD_NEXT, name));
 }

@@ -32,7 +32,8 @@ inline double magnitudeAt(const std::vector<double>& x, double hz, double sample
     double re = 0.0, im = 0.0;
     for (size_t i = 0; i < n; ++i)
     {
-        const double w = 0.5 - 0.5 * std::cos(2.0 * M_PI * static_cast<double>(i) / static_cast<double>(n));
+        const double w =
+            0.5 - 0.5 * std::cos(2.0 * M_PI * static_cast<double>(i) / static_cast<double>(n));
         const double phase = 2.0 * M_PI * hz * static_cast<double>(i) / sampleRate;
         re += w * x[from + i] * std::cos(phase);
         im -= w * x[from + i] * std::sin(phase);
@@ -50,15 +51,13 @@ inline double dominantFrequency(const std::vector<double>& x, double lo, double 
     for (double f = lo; f <= hi; f += coarse)
     {
         const double m = magnitudeAt(x, f, sampleRate, from);
-        if (m > bestMagnitude)
-            bestMagnitude = m, best = f;
+        if (m > bestMagnitude) bestMagnitude = m, best = f;
     }
     const double centre = best;
     for (double f = centre - coarse; f <= centre + coarse; f += resolution)
     {
         const double m = magnitudeAt(x, f, sampleRate, from);
-        if (m > bestMagnitude)
-            bestMagnitude = m, best = f;
+        if (m > bestMagnitude) bestMagnitude = m, best = f;
     }
     return best;
 }

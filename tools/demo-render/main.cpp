@@ -23,7 +23,8 @@ struct Note
 // A slow progression of string-ensemble chords with a melody on top.
 std::vector<Note> demoTune()
 {
-    const int chords[4][4] = {{48, 55, 60, 64}, {45, 52, 57, 60}, {41, 48, 53, 57}, {43, 50, 55, 59}};
+    const int chords[4][4] = {
+        {48, 55, 60, 64}, {45, 52, 57, 60}, {41, 48, 53, 57}, {43, 50, 55, 59}};
     const int melody[16] = {72, 71, 72, 76, 74, 72, 69, 72, 69, 67, 65, 69, 71, 74, 72, 71};
     std::vector<Note> notes;
     for (int bar = 0; bar < 4; ++bar)
@@ -51,7 +52,8 @@ std::vector<iplug::IMidiMsg> toMidi(const std::vector<Note>& notes)
         midi.emplace_back(off, 0x80, n.key, 0);
     }
     std::stable_sort(midi.begin(), midi.end(),
-                     [](const iplug::IMidiMsg& a, const iplug::IMidiMsg& b) { return a.mOffset < b.mOffset; });
+                     [](const iplug::IMidiMsg& a, const iplug::IMidiMsg& b)
+                     { return a.mOffset < b.mOffset; });
     return midi;
 }
 
@@ -62,6 +64,7 @@ int main(int argc, char** argv)
     const std::string path = argc > 1 ? argv[1] : "demo.wav";
     iplug::InstanceInfo info;
     info.pluginFolder = TARN_BUNDLE_FOLDER;
+    info.settingsFolder = TARN_BUNDLE_FOLDER "demo-settings"; // the user's own play no part
     OfflineRenderer renderer(info);
     renderer.start(kSampleRate, kBlockSize);
 

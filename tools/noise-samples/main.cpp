@@ -56,8 +56,7 @@ std::vector<double> click(const ClickShape& shape, int length)
         for (int i = 0; i < length; ++i)
         {
             const double t = i / kRate - contact[0];
-            if (t < 0.0)
-                continue;
+            if (t < 0.0) continue;
             double v = 0.0;
             for (const Resonator& r : shape.body)
                 v += r.at(t);
@@ -85,7 +84,8 @@ std::vector<double> scratch(int length)
 
         double excitation = 0.05 * noise.uniform() * envelope; // a faint rustle under the crackle
         if ((noise.uniform() + 1.0) * 0.5 < density / 32.0)
-            excitation += (noise.uniform() > 0.0 ? 1.0 : -1.0) * (0.5 + 0.5 * std::fabs(noise.uniform()));
+            excitation +=
+                (noise.uniform() > 0.0 ? 1.0 : -1.0) * (0.5 + 0.5 * std::fabs(noise.uniform()));
 
         // Band-limit the crackle: the contact noise sits in the upper midrange.
         lowpass += 0.45 * (excitation - lowpass);
@@ -106,14 +106,14 @@ bool write(const std::string& path, const std::vector<double>& samples, double p
     std::vector<signed char> bytes(samples.size());
     for (size_t i = 0; i < samples.size(); ++i)
     {
-        double v = samples[i] / largest * peak * 127.0 + 0.5 * (dither.uniform() + dither.uniform());
+        double v =
+            samples[i] / largest * peak * 127.0 + 0.5 * (dither.uniform() + dither.uniform());
         v = std::round(v);
         v = v > 127.0 ? 127.0 : (v < -128.0 ? -128.0 : v);
         bytes[i] = static_cast<signed char>(v);
     }
     std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file)
-        return false;
+    if (!file) return false;
     const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     return std::fclose(file) == 0 && ok;
 }
@@ -130,9 +130,13 @@ int main(int argc, char** argv)
     const std::string folder = std::string(argv[1]) + "/";
 
     const ClickShape tight{{{2150.0, 0.006, 0.8}, {5300.0, 0.003, 0.5}, {870.0, 0.012, 0.3}},
-                           0.0135, 0.35, 0xC11C1ull};
+                           0.0135,
+                           0.35,
+                           0xC11C1ull};
     const ClickShape loose{{{1420.0, 0.009, 0.8}, {3720.0, 0.004, 0.45}, {640.0, 0.016, 0.35}},
-                           0.0210, 0.5, 0xC11C2ull};
+                           0.0210,
+                           0.5,
+                           0xC11C2ull};
 
     const bool ok = write(folder + "click1.bin", click(tight, 2048), 0.85, 1) &&
                     write(folder + "click2.bin", click(loose, 2048), 0.8, 2) &&

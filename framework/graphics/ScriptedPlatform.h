@@ -1,0 +1,87 @@
+#pragma once
+
+#include "framework/graphics/OffscreenPlatform.h"
+
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace iplug
+{
+namespace igraphics
+{
+
+// An offscreen platform whose user answers are scripted: menu choices, text typed into
+// fields, message box buttons and chooser results are queued before the context asks, and
+// everything shown is recorded. Without a queued answer a menu is dismissed, a message box
+// gets its cancelling button and a chooser is cancelled; a text field stays open until the
+// test finishes or cancels it.
+//
+// Threads: UI thread only.
+class ScriptedPlatform : public OffscreenPlatform
+{
+public:
+    struct MenuShown
+    {
+        IPopupMenu* menu;
+        IRECT bounds;
+    };
+    struct MessageBoxShown
+    {
+        std::string text;
+        std::string caption;
+        EMsgBoxType type;
+    };
+    struct FileChooserShown
+    {
+        std::string fileName;
+        std::string path;
+        EFileAction action;
+        std::string ext;
+    };
+
+    explicit ScriptedPlatform(float screenScale = 1.f) : OffscreenPlatform(screenScale) {}
+
+    // The next menu chooses along `path`: submenu indices, then the item chosen in the last
+    // menu ({19, 2}: item 2 of the submenu at item 19). An empty path, an index out of range,
+    // a separator, a disabled item or a submenu at the end dismiss the menu.
+    void QueueMenuChoice(std::vector<int> path) { mMenuAnswers.push_back(std::move(path)); }
+    void QueueMenuDismiss() { mMenuAnswers.push_back({}); }
+    // The next text field is finished with `text` as soon as it opens.
+    void QueueTextEntry(const char* text) { mTextAnswers.push_back(text); }
+    void QueueMessageBoxResult(int result) { mMessageBoxAnswers.push_back(result); }
+    // The next file or folder chooser returns `path` (empty: cancelled).
+    void QueueChooserResult(const char* path) { mChooserAnswers.push_back(path); }
+
+    // An open text field (no answer was queued): finish or cancel it as the user would.
+    bool TextEntryOpen() const { return mTextEntryOpen; }
+    void FinishTextEntry(const char* text);
+    void CancelTextEntry();
+
+    IPopupMenu* ShowPopupMenu(IPopupMenu& menu, const IRECT& bounds) override;
+    void ShowTextEntry(const ITextEntryRequest& request) override;
+    void HideTextEntry() override { mTextEntryOpen = false; }
+    int ShowMessageBox(const char* text, const char* caption, EMsgBoxType type) override;
+    void PromptForFile(WDL_String& fileName, WDL_String& path, EFileAction action,
+                       const char* ext) override;
+    void PromptForDirectory(WDL_String& dir) override;
+    bool OpenURL(const char* url) override;
+
+    // What was shown, in order.
+    std::vector<MenuShown> menusShown;
+    std::vector<ITextEntryRequest> textEntriesShown;
+    std::vector<MessageBoxShown> messageBoxesShown;
+    std::vector<FileChooserShown> fileChoosersShown;
+    std::vector<std::string> directoryChoosersShown;
+    std::vector<std::string> urlsOpened;
+
+private:
+    std::deque<std::vector<int>> mMenuAnswers;
+    std::deque<std::string> mTextAnswers;
+    std::deque<int> mMessageBoxAnswers;
+    std::deque<std::string> mChooserAnswers;
+    bool mTextEntryOpen = false;
+};
+
+} // namespace igraphics
+} // namespace iplug

@@ -1,0 +1,85 @@
+#pragma once
+
+// Pieces of the X11 window layer that live in their own files: menus, the text field, message
+// boxes and the helper programs (choosers, web browser). UI thread only.
+
+#include "framework/graphics/IGraphicsPlatform.h"
+#include "framework/graphics/platform/HelperPrograms.h"
+#include "framework/graphics/platform/X11Platform.h"
+
+#include <X11/Xlib.h>
+
+#include <string>
+#include <vector>
+
+typedef struct _cairo cairo_t;
+typedef struct _cairo_font_face cairo_font_face_t;
+
+namespace iplug
+{
+namespace igraphics
+{
+
+// The font of menus and message boxes at `size` device pixels.
+void SelectUIFont(cairo_t* cr, double size);
+
+// Shows `menu` with its top-left corner at root coordinates (x, y) (above `y - anchorH` when
+// there is no room below) and runs it until a choice or a dismissal: the menu or submenu of the
+// choice, its chosen index set, or nullptr.
+IPopupMenu* RunX11Menu(X11Platform& platform, IPopupMenu& menu, int x, int y, int anchorH);
+
+// A modal message box; returns the EMsgBoxResult of the button pressed.
+int RunX11MessageBox(X11Platform& platform, const char* text, const char* caption,
+                     EMsgBoxType type);
+
+// The single-line text field over the editor window.
+class X11TextField
+{
+public:
+    X11TextField(X11Platform& platform, const ITextEntryRequest& request);
+    ~X11TextField();
+    X11TextField(const X11TextField&) = delete;
+    X11TextField& operator=(const X11TextField&) = delete;
+
+    Window GetWindow() const { return mWindow; }
+    // Handles an event of its window or a key of the editor window; returns true when the
+    // field is finished (the context has been told).
+    bool HandleEvent(XEvent& event);
+    // Ends editing and hands the text to the context.
+    void Commit();
+    void Cancel();
+
+    // Editing operations, in bytes of UTF-8 text (exposed for the key handler).
+    const std::string& GetText() const { return mText; }
+
+private:
+    void Draw();
+    void Insert(const std::string& text);
+    void DeleteSelection();
+    bool HasSelection() const { return mCaret != mAnchor; }
+    int IndexAtX(int x);
+    void MoveCaret(int to, bool extend);
+    void Copy();
+    void RequestPaste();
+    void ReceivePaste(XEvent& event);
+    double TextX(cairo_t* cr, int byteIndex);
+
+    X11Platform& mPlatform;
+    Window mWindow = 0;
+    int mWidth;
+    int mHeight;
+    std::string mText;
+    int mCaret;
+    int mAnchor;
+    int mMaxLength;
+    std::string mAllowed;
+    IText mStyle;
+    double mFontSize; // device pixels
+    cairo_font_face_t* mFace = nullptr;
+    double mScroll = 0.0;
+    bool mSelecting = false;
+    bool mFinished = false;
+};
+
+} // namespace igraphics
+} // namespace iplug

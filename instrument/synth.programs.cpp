@@ -1,0 +1,70 @@
+// The instrument's side of the program store: editor program changes, the clipboard, the
+// program list at construction and the editor hooks of a restore.
+#include "instrument/synth.h"
+
+#include "framework/graphics/IGraphics.h"
+
+using namespace iplug;
+
+namespace
+{
+
+constexpr int kProgramChangeParamId = 65537; // the host's program-change parameter
+constexpr const char* kInitBankPath = "TARN.vst3/Contents/Resources/init.fxb";
+
+} // namespace
+
+void Synth::initAllPrograms()
+{
+    if (LoadBankFromFXB(mStartupBank.c_str())) return;
+    mStartupBank.clear();
+    const std::string initBank = pluginFolder() + kInitBankPath;
+    LoadBankFromFXB(initBank.c_str());
+}
+
+void Synth::changePreset(int index)
+{
+    if (index < 0 || index >= NPresets()) return;
+    ModifyCurrentPreset(nullptr);
+    InformHostOfParamChange(kProgramChangeParamId, index / static_cast<double>(NPresets() - 1));
+    RestorePreset(index);
+    InformHostOfPresetChange();
+    for (int i = 0; i < NParams(); ++i)
+        SendParameterValueFromDelegate(i, GetParam(i)->GetNormalized(), true);
+}
+
+void Synth::copyPreset()
+{
+    mClipboardSource = GetCurrentPresetIdx();
+    mClipboard.Clear();
+    SerializeState(mClipboard);
+}
+
+void Synth::pastePreset()
+{
+    if (mClipboard.Size() == 0) return;
+    UnserializeState(mClipboard, 0);
+    ModifyCurrentPreset(GetPresetName(mClipboardSource));
+    for (int i = 0; i < NParams(); ++i)
+        SendParameterValueFromDelegate(i, GetParam(i)->GetNormalized(), true);
+}
+
+void Synth::OnPresetsModified()
+{
+    if (IsOnAudioThread())
+    {
+        mPresetsModifiedPending.store(true);
+        return;
+    }
+    if (igraphics::IGraphics* ui = GetUI())
+    {
+        if (ui->WindowIsOpen()) ui->SetAllControlsDirty();
+    }
+}
+
+void Synth::OnIdle()
+{
+    AdoptPendingPreset();
+    if (mPresetsModifiedPending.exchange(false)) OnPresetsModified();
+    finishLearnOnUIThread();
+}

@@ -1,0 +1,209 @@
+#include "framework/swell_ini.h"
+#include "instrument/filecommand.h"
+#include "tests/support/instrument.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+
+// A settings folder of the test's own, removed afterwards.
+struct SettingsFolder
+{
+    explicit SettingsFolder(const char* name) : path(fs::path(testSettingsFolder()) / name)
+    {
+        fs::remove_all(path);
+    }
+    ~SettingsFolder()
+    {
+        std::error_code ignored;
+        fs::permissions(path, fs::perms::owner_all, ignored);
+        fs::remove_all(path, ignored);
+    }
+
+    std::unique_ptr<TARN> instrument() const
+    {
+        iplug::InstanceInfo info = testInstanceInfo();
+        info.settingsFolder = path.string();
+        return std::make_unique<TARN>(info);
+    }
+
+    std::string ini() const { return (path / "tarn.ini").string(); }
+
+    std::string read() const
+    {
+        std::ifstream in(ini(), std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    void write(const std::string& text) const { std::ofstream(ini(), std::ios::binary) << text; }
+
+    fs::path path;
+};
+
+} // namespace
+
+TEST(Settings, ConstructionCreatesTheFolderAndAnEmptyFile)
+{
+    SettingsFolder folder("fresh");
+    auto plug = folder.instrument();
+    EXPECT_TRUE(fs::is_directory(folder.path));
+    EXPECT_TRUE(fs::exists(folder.ini()));
+    EXPECT_EQ(folder.read(), "");
+    EXPECT_EQ(plug->programFolder(), std::getenv("HOME") ? std::getenv("HOME") : "");
+    const auto mode = fs::status(folder.path).permissions();
+    // 0774 less the umask: others may read, never write or enter.
+    EXPECT_EQ(mode & (fs::perms::others_write | fs::perms::others_exec), fs::perms::none);
+}
+
+TEST(Settings, SaveConfigurationWritesTheExampleFile)
+{
+    SettingsFolder folder("example");
+    auto plug = folder.instrument();
+    plug->startInEditMode(false);
+    WDL_String presets("/home/user/Presets");
+    plug->storeProgramPath(&presets);
+    plug->setMidiThru(true);
+    plug->setMappedParam(74, 12);
+    plug->setEditorScale(0.5f);
+    plug->saveConfig(File::kSaveAll);
+    EXPECT_EQ(folder.read(), "[Editor]\n"
+                             "Scale=0.500000\n"
+                             "Start In Edit Mode=false\n"
+                             "\n"
+                             "[Global]\n"
+                             "Path to Program Files=/home/user/Presets\n"
+                             "\n"
+                             "[MIDI Control]\n"
+                             "CC74=12\n"
+                             "\n"
+                             "[MIDI Global]\n"
+                             "Ignore Program Change=false\n"
+                             "MIDI Thru=true\n"
+                             "\n"
+                             "[Startup Bank]\n"
+                             "File=\n"
+                             "\n");
+
+    // Only the selected keys; the startup bank always.
+    SettingsFolder other("selected");
+    auto second = other.instrument();
+    second->saveConfig(File::kMidiThru);
+    EXPECT_EQ(other.read(), "[MIDI Global]\nMIDI Thru=false\n\n[Startup Bank]\nFile=\n\n");
+}
+
+TEST(Settings, LoadConfigReadsEveryRule)
+{
+    SettingsFolder folder("rules");
+    auto plug = folder.instrument();
+    plug->setMidiThru(true);
+    folder.write("[Editor]\n"
+                 "Scale=\"0.75\"\n"
+                 "Start In Edit Mode=TRUE\n"
+                 "[MIDI Global]\n"
+                 "MIDI Thru =true\n" // a key with a trailing blank: not "MIDI Thru"
+                 "Ignore Program Change=yes\n"
+                 "[MIDI Control]\n"
+                 "CC7=0\n"
+                 "CC8=x\n"
+                 "CC9=12abc\n"
+                 "CC10=-3\n"
+                 "[Global]\n"
+                 "Path to Program Files=/music/programs\n"
+                 "[Startup Bank]\n"
+                 "File=/music/startup.fxb\n");
+    plug->setMappedParam(11, 4); // no key for 11: cleared
+    EXPECT_EQ(plug->loadConfig(), 0);
+    EXPECT_FLOAT_EQ(plug->editorScale(), 0.75f);
+    EXPECT_FALSE(plug->startsInEditMode());
+    EXPECT_TRUE(plug->midiThru()); // unchanged
+    EXPECT_FALSE(plug->ignoreProgramChange());
+    EXPECT_EQ(plug->getMappedParam(7), 0);
+    EXPECT_EQ(plug->getMappedParam(8), -1);
+    EXPECT_EQ(plug->getMappedParam(9), 12);
+    EXPECT_EQ(plug->getMappedParam(10), -3); // stored, though no parameter answers to it
+    EXPECT_EQ(plug->getMappedParam(11), -1);
+    EXPECT_EQ(plug->programFolder(), "/music/programs");
+    EXPECT_EQ(plug->startupBank(), "/music/startup.fxb");
+
+    folder.write("[Editor]\nScale=abc\nStart In Edit Mode=true\n");
+    EXPECT_EQ(plug->loadConfig(), 0);
+    EXPECT_FLOAT_EQ(plug->editorScale(), 0.75f); // not a number: unchanged
+    EXPECT_TRUE(plug->startsInEditMode());
+    EXPECT_EQ(plug->startupBank(), "");
+    folder.write("[Editor]\nScale=0\nStart In Edit Mode=\n");
+    plug->loadConfig();
+    EXPECT_FLOAT_EQ(plug->editorScale(), 0.75f);
+    EXPECT_TRUE(plug->startsInEditMode()); // empty: unchanged
+
+    fs::remove(folder.ini());
+    EXPECT_EQ(plug->loadConfig(), 11);
+}
+
+TEST(Settings, MembersWriteAtOnceAndTheSameValueLeavesTheFileAlone)
+{
+    SettingsFolder folder("members");
+    auto plug = folder.instrument();
+    plug->setStartupFxb("/banks/live.fxb");
+    plug->startInEditMode(true);
+    EXPECT_EQ(folder.read(), "[Editor]\nStart In Edit Mode=true\n\n"
+                             "[Startup Bank]\nFile=/banks/live.fxb\n\n");
+
+    const auto before = fs::last_write_time(folder.ini()) - std::chrono::hours(1);
+    fs::last_write_time(folder.ini(), before);
+    plug->startInEditMode(true);
+    EXPECT_EQ(fs::last_write_time(folder.ini()), before);
+
+    plug->unsetStartupFxb();
+    EXPECT_EQ(folder.read(), "[Editor]\nStart In Edit Mode=true\n\n[Startup Bank]\n\n");
+    EXPECT_EQ(plug->startupBank(), "");
+}
+
+TEST(Settings, TwoInstancesShareTheFileAndANewInstanceReadsIt)
+{
+    SettingsFolder folder("shared");
+    auto first = folder.instrument();
+    auto second = folder.instrument();
+    first->setMappedParam(21, kChorusLevel);
+    first->saveConfig(File::kSaveAll);
+    EXPECT_EQ(second->getMappedParam(21), -1); // until it reloads
+    second->loadConfig();
+    EXPECT_EQ(second->getMappedParam(21), kChorusLevel);
+    auto third = folder.instrument();
+    EXPECT_EQ(third->getMappedParam(21), kChorusLevel);
+}
+
+TEST(Settings, AReadOnlyFolderKeepsValuesInMemory)
+{
+    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
+    SettingsFolder folder("readonly");
+    auto plug = folder.instrument();
+    fs::permissions(folder.path, fs::perms::owner_read | fs::perms::owner_exec);
+    plug->startInEditMode(true);
+    plug->setMidiThru(true);
+    plug->saveConfig(File::kSaveAll);
+    EXPECT_TRUE(plug->startsInEditMode());
+    EXPECT_EQ(plug->loadConfig(), 0);
+    EXPECT_TRUE(plug->startsInEditMode()); // served from the store's memory
+}
+
+TEST(Settings, AMissingHomeOrFolderNeverCrashes)
+{
+    iplug::InstanceInfo info = testInstanceInfo();
+    info.settingsFolder = "/proc/no/such/folder";
+    TARN plug(info);
+    plug.startInEditMode(true);
+    plug.saveConfig(File::kSaveAll);
+    EXPECT_TRUE(plug.startsInEditMode());
+    EXPECT_EQ(plug.loadConfig(), 11);
+}
