@@ -71,14 +71,23 @@ public:
     // Once per sample and voice: adds the bank's sample for `note` to acc[0] and acc[1].
     void process(int note, double acc[2]) const
     {
-        if (note < kLowestNote || note > kHighestNote) return;
+        if (note < kLowestNote || note > kHighestNote)
+            return;
         const int key = kMidiNote2Key[static_cast<std::size_t>(note)];
         const int octave = kMidiNote2Octave[static_cast<std::size_t>(note)];
         const int set = rates->midiNote2WaveSet[note];
         const uint32_t shifted = static_cast<uint32_t>(phase[key]) << octave;
         const int idx = static_cast<int>((shifted >> 16) & 0xFFF);
         const int entry = set * kWaveLength + idx;
-        const double w = sawLevel * sawBase[entry] + rectLevel * rectBase[entry];
+        // A wave with no share in the mix adds exactly nothing: its table is not read, which
+        // spares a cache miss per voice and sample.
+        double w;
+        if (rectLevel == 0.0)
+            w = sawLevel * sawBase[entry];
+        else if (sawLevel == 0.0)
+            w = rectLevel * rectBase[entry];
+        else
+            w = sawLevel * sawBase[entry] + rectLevel * rectBase[entry];
         acc[0] += gainL * w;
         acc[1] += gainR * w;
     }
