@@ -559,6 +559,43 @@ TEST(BankFile, ParameterListVariant)
     EXPECT_TRUE(capture(*target) == before);
 }
 
+TEST(BankFile, ParameterListEdgeCounts)
+{
+    // More records than slots: the extra ones have nowhere to go and overwrite nothing.
+    std::vector<IByteChunk> records;
+    for (int i = 0; i < 65; ++i)
+        records.push_back(
+            paramListProgram(("R" + std::to_string(i)).c_str(), rampValues(0.01f * i)));
+    auto plug = emptyInstrument();
+    ASSERT_TRUE(plug->LoadBankFromFXBImage(paramListBank(records, 3)));
+    EXPECT_STREQ(plug->GetPresetName(63), "R63");
+    EXPECT_EQ(plug->GetCurrentPresetIdx(), 3);
+    plug->RestorePreset(63);
+    EXPECT_NEAR(plug->GetParam(kVCFCutoff)->Value(),
+                plug->GetParam(kVCFCutoff)->FromNormalized(rampValues(0.63f)[kVCFCutoff]), 1e-6);
+
+    // A current-program field that names no slot leaves the last record's program current,
+    // applied to the engine like any other recall.
+    auto other = emptyInstrument();
+    records.resize(2);
+    ASSERT_TRUE(other->LoadBankFromFXBImage(paramListBank(records, 99)));
+    EXPECT_EQ(other->GetCurrentPresetIdx(), 1);
+    EXPECT_STREQ(other->GetPresetName(1), "R1");
+}
+
+TEST(BankFile, AFlaggedSlotWithoutAStateIsWrittenAsUnvisited)
+{
+    auto plug = emptyInstrument();
+    fillSlots(*plug, 24);
+    plug->GetPreset(3)->mChunk.Clear(); // flagged, but nothing stored
+    IByteChunk block;
+    ASSERT_TRUE(plug->SerializePresets(block));
+    auto target = emptyInstrument();
+    EXPECT_EQ(target->UnserializePresets(block, 0), block.Size()); // every record readable
+    EXPECT_FALSE(target->GetPreset(3)->mInitialized);
+    EXPECT_STREQ(target->GetPresetName(63), "Slot 63 of 24");
+}
+
 // Hand-made bad files: every header field cut off, wrong magics, huge and negative sizes. None
 // may crash or trip a sanitizer; one refused by its header checks changes nothing.
 TEST(FileReaders, CorruptFilesAreRefusedWithoutChanges)

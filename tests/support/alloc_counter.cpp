@@ -63,3 +63,27 @@ void operator delete[](void* p, size_t) noexcept
 {
     std::free(p);
 }
+
+// The nothrow forms pair with the deletes above; without them a library's nothrow allocation
+// would be freed by a different allocator than the one that made it.
+void* operator new(size_t size, const std::nothrow_t&) noexcept
+{
+    if (tCounting > 0)
+        ++tAllocations;
+    return std::malloc(size ? size : 1);
+}
+
+void* operator new[](size_t size, const std::nothrow_t& tag) noexcept
+{
+    return operator new(size, tag);
+}
+
+void operator delete(void* p, const std::nothrow_t&) noexcept
+{
+    std::free(p);
+}
+
+void operator delete[](void* p, const std::nothrow_t&) noexcept
+{
+    std::free(p);
+}

@@ -9,16 +9,6 @@ namespace
 thread_local int tCounting = 0;
 thread_local size_t tLocks = 0;
 
-void noteLock()
-{
-    if (tCounting > 0) ++tLocks;
-}
-
-template <typename Fn> Fn next(const char* name)
-{
-    return reinterpret_cast<Fn>(dlsym(RTLD_NEXT, name));
-}
-
 } // namespace
 
 LockCounter::LockCounter()
@@ -50,6 +40,21 @@ bool LockCounter::available()
 {
     return true;
 }
+
+namespace
+{
+
+void noteLock()
+{
+    if (tCounting > 0) ++tLocks;
+}
+
+template <typename Fn> Fn next(const char* name)
+{
+    return reinterpret_cast<Fn>(dlsym(RTLD_NEXT, name));
+}
+
+} // namespace
 
 extern "C" int pthread_mutex_lock(pthread_mutex_t* mutex)
 {

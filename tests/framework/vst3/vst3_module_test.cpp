@@ -218,3 +218,17 @@ TEST(VST3Module, ArdourScannerListsTheInstrument)
     EXPECT_EQ(output.find("[ERROR]"), std::string::npos) << output;
     EXPECT_EQ(output.find("Error"), std::string::npos) << output;
 }
+
+TEST(VST3Module, AFactoryReleasedByItsHostIsBuiltAnewOnTheNextCall)
+{
+    // The instrument's own factory in this process (the bundle's copy is held by other tests).
+    IPluginFactory* first = tarn::GetPluginFactory();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->release(), 0u); // gone
+    IPluginFactory* second = tarn::GetPluginFactory();
+    ASSERT_NE(second, nullptr);
+    PFactoryInfo info{};
+    EXPECT_EQ(second->getFactoryInfo(&info), kResultOk);
+    EXPECT_STREQ(info.vendor, "Kettle Tone Music");
+    EXPECT_EQ(second->release(), 0u);
+}
