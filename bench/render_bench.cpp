@@ -1,4 +1,5 @@
 // Render benchmarks: real-time factor (seconds of audio rendered per CPU second) at 48 kHz.
+#include "bench/patches.h"
 #include "instrument/offline.h"
 
 #include <benchmark/benchmark.h>
@@ -6,41 +7,22 @@
 #include <memory>
 #include <vector>
 
+const std::vector<PlainValue>& everyPathPatch()
+{
+    static const std::vector<PlainValue> patch = {
+        {kFilterArrangement, 1}, {kVCFLevel, 1.0},
+        {kVCFPeak, 0.5},         {kVCFCutoff, 0.6},
+        {kPreFilter1Level, 1.0}, {kPreFilter2Level, 1.0},
+        {kRawSignalLevel, 0.5},  {kOrganStringsLevel, 1.0},
+        {kChorusLevel, 1.0},     {kBass, 6.0},
+        {kTreble, -3.0},         {kPhaserRate, 2.0},
+        {kModulatorDepth, 0.5},
+    };
+    return patch;
+}
+
 namespace
 {
-
-constexpr double kRate = 48000.0;
-constexpr int kBlock = 512;
-
-enum class Patch
-{
-    Default,
-    EveryPath,
-};
-
-void setPlain(TARN& plug, int index, double value)
-{
-    plug.SetParameterValue(index, plug.GetParam(index)->ToNormalized(value));
-}
-
-// Every path of the engine on: Serial VCF, both pre-filters, both fixed filters, equalisers,
-// phaser.
-void everyPath(TARN& plug)
-{
-    setPlain(plug, kFilterArrangement, 1);
-    setPlain(plug, kVCFLevel, 1.0);
-    setPlain(plug, kVCFPeak, 0.5);
-    setPlain(plug, kVCFCutoff, 0.6);
-    setPlain(plug, kPreFilter1Level, 1.0);
-    setPlain(plug, kPreFilter2Level, 1.0);
-    setPlain(plug, kRawSignalLevel, 0.5);
-    setPlain(plug, kOrganStringsLevel, 1.0);
-    setPlain(plug, kChorusLevel, 1.0);
-    setPlain(plug, kBass, 6.0);
-    setPlain(plug, kTreble, -3.0);
-    setPlain(plug, kPhaserRate, 2.0);
-    setPlain(plug, kModulatorDepth, 0.5);
-}
 
 void renderHeldNotes(benchmark::State& state, int notes, Patch patch)
 {
@@ -49,25 +31,30 @@ void renderHeldNotes(benchmark::State& state, int notes, Patch patch)
     info.settingsFolder = TARN_BINARY_DIR "/bench-settings"; // not the user's own
     auto renderer = std::make_unique<OfflineRenderer>(info);
     TARN& plug = renderer->plug();
-    plug.initProgram();                             // every parameter at its default
-    if (patch == Patch::EveryPath) everyPath(plug); // before processing starts: taken at once
-    renderer->start(kRate, kBlock);
+    plug.initProgram(); // every parameter at its default
+    if (patch == Patch::EveryPath)
+    {
+        for (const PlainValue& v : everyPathPatch()) // before processing starts: taken at once
+            plug.SetParameterValue(v.index, plug.GetParam(v.index)->ToNormalized(v.value));
+    }
+    renderer->start(kBenchRate, kBenchBlock);
 
-    std::vector<double> left(kBlock), right(kBlock);
+    std::vector<double> left(kBenchBlock), right(kBenchBlock);
     double* out[2] = {left.data(), right.data()};
     for (int k = 0; k < notes; ++k)
         renderer->addMidi(iplug::IMidiMsg(0, 0x90, static_cast<uint8_t>(36 + k), 100));
     for (int i = 0; i < 100; ++i) // past the attacks
-        renderer->renderBlock(out, kBlock);
+        renderer->renderBlock(out, kBenchBlock);
 
     for (auto _ : state)
     {
-        renderer->renderBlock(out, kBlock);
+        renderer->renderBlock(out, kBenchBlock);
         benchmark::DoNotOptimize(left.data());
         benchmark::ClobberMemory();
     }
-    state.counters["realtime"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * kBlock / kRate, benchmark::Counter::kIsRate);
+    state.counters["realtime"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * kBenchBlock / kBenchRate,
+                           benchmark::Counter::kIsRate);
 }
 
 void BM_NoNotes(benchmark::State& state)

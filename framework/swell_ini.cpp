@@ -66,6 +66,8 @@ struct CachedFile
     bool readable = true;      // false: it exists but could not be read whole; never overwritten
     time_t mtime = 0;          // modification time, whole seconds, when parsed or written
     off_t size = 0;            // bytes, when parsed or written
+    ino_t inode = 0;           // every write renames a new file in: a changed inode is a
+                               // change even within the same second at the same size
     SectionMap sections;       // as parsed, plus changes made since
     unsigned long useMark = 0; // larger: used more recently
 };
@@ -201,11 +203,13 @@ void ParseFile(CachedFile& entry, const std::string& path, const struct stat* st
     entry.readable = true;
     entry.mtime = 0;
     entry.size = 0;
+    entry.inode = 0;
     if (st)
     {
         entry.exists = true;
         entry.mtime = st->st_mtime;
         entry.size = st->st_size;
+        entry.inode = st->st_ino;
         if (!S_ISREG(st->st_mode))
         {
             entry.readable = false;
@@ -244,6 +248,7 @@ void ParseFile(CachedFile& entry, const std::string& path, const struct stat* st
     entry.exists = true;
     entry.mtime = held.st_mtime;
     entry.size = held.st_size;
+    entry.inode = held.st_ino;
 
     Parser parser(entry.sections);
     std::vector<char> buffer(kReadChunkBytes);
@@ -280,9 +285,9 @@ CachedFile& Refresh(Store& store, const std::string& path)
     // reused for this path, but never served without reading.
     if (entry && entry->path == path)
     {
-        const bool unchanged =
-            present ? (entry->exists && entry->mtime == st.st_mtime && entry->size == st.st_size)
-                    : !entry->exists;
+        const bool unchanged = present ? (entry->exists && entry->mtime == st.st_mtime &&
+                                          entry->size == st.st_size && entry->inode == st.st_ino)
+                                       : !entry->exists;
         if (unchanged)
         {
             entry->useMark = ++store.useClock;
@@ -431,6 +436,7 @@ int Commit(Store& store, CachedFile& entry, const std::string& path, const Chang
     fresh.exists = true;
     fresh.mtime = written.st_mtime;
     fresh.size = written.st_size;
+    fresh.inode = written.st_ino;
     close(fd);
     return 1;
 }

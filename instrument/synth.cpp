@@ -5,8 +5,7 @@
 
 using namespace iplug;
 
-Synth::Synth(const Config& config, const InstanceInfo& info)
-    : IPlugVST3(config)
+Synth::Synth(const Config& config, const InstanceInfo& info) : IPlugVST3(config)
 {
     for (std::atomic<int>& param : mControllerMap)
         param.store(-1);
@@ -14,8 +13,7 @@ Synth::Synth(const Config& config, const InstanceInfo& info)
     if (!info.pluginFolder.empty())
     {
         mPluginFolder = info.pluginFolder;
-        if (mPluginFolder.back() != '/')
-            mPluginFolder += '/';
+        if (mPluginFolder.back() != '/') mPluginFolder += '/';
     }
     else
     {
@@ -47,23 +45,20 @@ void Synth::OnReset()
     // Below 1000 Hz a control block would hold no sample: such a rate is refused and the
     // engine keeps its previous configuration.
     const int length = static_cast<int>(GetSampleRate()) / 1000;
-    if (length < 1)
-        return;
+    if (length < 1) return;
     mControlBlockLength = length;
     mOwed = 0;
 }
 
 void Synth::OnActivate(bool active)
 {
-    if (active)
-        OnParamReset(kHost);
+    if (active) OnParamReset(kHost);
 }
 
 void Synth::setParamValue(int index, double value, bool normalized)
 {
     const IParam* param = GetParam(index);
-    if (!param)
-        return;
+    if (!param) return;
     SendParameterValueFromDelegate(index, value, normalized);
     const double normalizedValue = normalized ? value : param->ToNormalized(value);
     SetParameterValue(index, normalizedValue);
@@ -93,16 +88,14 @@ void Synth::setMidiLearnCC(int cc)
 
 void Synth::OnParamChange(int index)
 {
-    if (!mMidiLearnArmed)
-        return;
+    if (!mMidiLearnArmed) return;
     mLearnParam = index;
     applyMidiLearn();
 }
 
 int Synth::applyMidiLearn()
 {
-    if (!mMidiLearnArmed)
-        return 0;
+    if (!mMidiLearnArmed) return 0;
 
     const int controller = mLearnController;
     const int param = mLearnParam;
@@ -114,8 +107,7 @@ int Synth::applyMidiLearn()
         {
             for (int c = 0; c < kNumControllers; ++c)
             {
-                if (getMappedParam(c) == param)
-                    setMappedParam(c, -1);
+                if (getMappedParam(c) == param) setMappedParam(c, -1);
             }
         }
         else
@@ -124,12 +116,10 @@ int Synth::applyMidiLearn()
     }
     else
     {
-        if (controller < 0 || param < 0)
-            return 1;
+        if (controller < 0 || param < 0) return 1;
         for (int c = 0; c < kNumControllers; ++c)
         {
-            if (getMappedParam(c) == param)
-                setMappedParam(c, -1);
+            if (getMappedParam(c) == param) setMappedParam(c, -1);
         }
         setMappedParam(controller, param);
     }
@@ -157,6 +147,5 @@ void Synth::unregisterLearnSwitch()
 
 void Synth::finishLearnOnUIThread()
 {
-    if (mLearnSwitchOffPending.exchange(false) && mLearnSwitchOff)
-        mLearnSwitchOff();
+    if (mLearnSwitchOffPending.exchange(false) && mLearnSwitchOff) mLearnSwitchOff();
 }

@@ -135,7 +135,7 @@ protected:
     int mControlBlockLength = 0; // L: samples per control block, (int)rate / 1000
     std::string mStartupBank;    // path of the startup bank, "" for none
     std::atomic<bool> mIgnoreProgramChange{false};
-    int mOwed = 0;               // samples still owed to the current control block
+    int mOwed = 0; // samples still owed to the current control block
 
     bool IsAudioThreadCall() const override { return IsOnAudioThread(); }
 
@@ -143,11 +143,11 @@ private:
     void locateConfig(const iplug::InstanceInfo& info);
     bool readFlag(const char* section, const char* key, bool current) const;
 
-    std::string mPluginFolder; // folder holding the bundle, ending in '/'
-    std::string mHomeFolder;     // $HOME, "" when unset
-    std::string mIniPath;        // <settings folder>/tarn.ini
-    std::string mProgramFolder;  // start folder of the program file choosers
-    float mEditorScale = 0.5f;   // editor window scale
+    std::string mPluginFolder;  // folder holding the bundle, ending in '/'
+    std::string mHomeFolder;    // $HOME, "" when unset
+    std::string mIniPath;       // <settings folder>/tarn.ini
+    std::string mProgramFolder; // start folder of the program file choosers
+    float mEditorScale = 0.5f;  // editor window scale
     bool mStartInEditMode = false;
     iplug::IByteChunk mClipboard; // program clipboard (UI thread)
     int mClipboardSource = -1;    // the slot that was current when copying, -1 before

@@ -83,8 +83,7 @@ void TARN::OnParamChange(int index)
 {
     Synth::OnParamChange(index);
     const IParam* param = GetParam(index);
-    if (!param)
-        return;
+    if (!param) return;
     const double v = param->Value();
 
     switch (index)
@@ -128,7 +127,8 @@ void TARN::OnParamChange(int index)
     case kBankBWaveMix:
     case kBankCWaveMix:
     {
-        OscBank& bank = index == kBankAWaveMix ? mBankA : (index == kBankBWaveMix ? mBankB : mBankC);
+        OscBank& bank =
+            index == kBankAWaveMix ? mBankA : (index == kBankBWaveMix ? mBankB : mBankC);
         bank.sawLevel = 1.0 - v;
         bank.rectLevel = v;
         bank.calculateLevels();
@@ -266,19 +266,16 @@ int TARN::chooseVoice(int note) const
 {
     for (int i = 0; i < kNumVoices; ++i)
     {
-        if (mVoices[i].note == note)
-            return i;
+        if (mVoices[i].note == note) return i;
     }
     for (int i = 0; i < kNumVoices; ++i)
     {
-        if (!mVoices[i].active)
-            return i;
+        if (!mVoices[i].active) return i;
     }
     int oldest = 0;
     for (int i = 1; i < kNumVoices; ++i)
     {
-        if (mVoices[i].noteSerial < mVoices[oldest].noteSerial)
-            oldest = i;
+        if (mVoices[i].noteSerial < mVoices[oldest].noteSerial) oldest = i;
     }
     return oldest;
 }
@@ -287,8 +284,7 @@ void TARN::setNoteOff(int note)
 {
     for (Voice& voice : mVoices)
     {
-        if (voice.active && voice.note == note)
-            voice.setNoteOff(false);
+        if (voice.active && voice.note == note) voice.setNoteOff(false);
     }
 }
 

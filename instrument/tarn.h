@@ -11,8 +11,8 @@
 #include "engine/voice.h"
 #include "instrument/notefifo.h"
 #include "instrument/params.h"
-#include "instrument/tarn.vintagevibe.h"
 #include "instrument/synth.h"
+#include "instrument/tarn.vintagevibe.h"
 
 #include <atomic>
 #include <cstdint>
@@ -127,17 +127,17 @@ private:
     // Scalar engine state, written by OnParamChange or the MIDI path.
     double mMasterGain = 0.0;
     double mPreFilter1Level = 0.0, mPreFilter2Level = 0.0; // 0..2
-    double mVCFLevel = 0.0, mRawLevel = 0.0;                // 0..2
-    double mOrganStringsLevel = 0.0, mChorusLevel = 0.0;    // 0..2
-    double mDirectLevel = 0.0;                              // 0..2
-    double mPreFilter1Shift = 0.0, mPreFilter2Shift = 0.0;  // -4..4
-    double mOrganStringsFreq = 0.0, mChorusFreq = 0.0;      // Hz
-    double mVibratoDepth[3] = {0.0, 0.0, 0.0};              // semitones at full LFO swing
-    double mModDepth = 0.0;                                 // 0..1
-    int mModDestination = 0;                                // 0 VCF .. 4 Chorus Filter
+    double mVCFLevel = 0.0, mRawLevel = 0.0;               // 0..2
+    double mOrganStringsLevel = 0.0, mChorusLevel = 0.0;   // 0..2
+    double mDirectLevel = 0.0;                             // 0..2
+    double mPreFilter1Shift = 0.0, mPreFilter2Shift = 0.0; // -4..4
+    double mOrganStringsFreq = 0.0, mChorusFreq = 0.0;     // Hz
+    double mVibratoDepth[3] = {0.0, 0.0, 0.0};             // semitones at full LFO swing
+    double mModDepth = 0.0;                                // 0..1
+    int mModDestination = 0;                               // 0 VCF .. 4 Chorus Filter
     bool mModSourceIsWheel = false;
-    double mModWheel = 0.0;  // 0..1, from controller 1
-    double mVcfMod = 0.0;    // modulator's cutoff offset, pitch index units, per control block
+    double mModWheel = 0.0; // 0..1, from controller 1
+    double mVcfMod = 0.0;   // modulator's cutoff offset, pitch index units, per control block
     bool mBassOn = false, mTrebleOn = false, mPhaserOn = false;
     std::atomic<bool> mNoisePlayerOn{false}; // set by the editor's vintage vibe switch
     static constexpr uint64_t kClickRequest = 1ull << 32;

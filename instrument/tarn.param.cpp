@@ -51,8 +51,7 @@ void setDisplayTextForButtonState(double value, WDL_String& text)
     char buttons[9] = "********";
     for (int k = 0; k < 8; ++k)
     {
-        if (bits & (1L << k))
-            buttons[k] = 'o';
+        if (bits & (1L << k)) buttons[k] = 'o';
     }
     text.Set(buttons);
 }
@@ -84,8 +83,8 @@ struct ParamRow
     Kind kind;
     double min, max, defaultValue, step;
     Curve curve;
-    DisplayFn display;                 // null: the framework's default text
-    std::vector<const char*> items;    // list items
+    DisplayFn display;              // null: the framework's default text
+    std::vector<const char*> items; // list items
 };
 
 const std::vector<ParamRow>& parameterTable()
@@ -152,7 +151,14 @@ const std::vector<ParamRow>& parameterTable()
         {"VCA Decay", D, 0, 1, 0, 0.01, lin, nullptr, {}},
         {"VCA Sustain", D, 0, 1, 1, 0.01, lin, nullptr, {}},
         {"VCA Release", D, 0, 1, 0.2, 0.01, lin, nullptr, {}},
-        {"Modulator Destination", L, 0, 4, 0, 1, lin, nullptr,
+        {"Modulator Destination",
+         L,
+         0,
+         4,
+         0,
+         1,
+         lin,
+         nullptr,
          {"VCF", "Pre-Filter 1", "Pre-Filter 2", "Organ + Strings Filter", "Chorus Filter"}},
         {"Modulator Source", L, 0, 1, 0, 1, lin, nullptr, {"LFO", "Modulation Wheel"}},
         {"Modulator Rate", D, 0, 25, 0.03, 0.01, p4, nullptr, {}},
@@ -188,8 +194,8 @@ void TARN::initParameters()
             if (row.curve == Curve::Linear)
                 param->InitDouble(row.name, row.defaultValue, row.min, row.max, row.step);
             else
-                param->InitDouble(row.name, row.defaultValue, row.min, row.max, row.step, "", 0,
-                                  "", IParam::ShapePowCurve(row.curve == Curve::Pow4 ? 4.0 : 0.5));
+                param->InitDouble(row.name, row.defaultValue, row.min, row.max, row.step, "", 0, "",
+                                  IParam::ShapePowCurve(row.curve == Curve::Pow4 ? 4.0 : 0.5));
             break;
         }
     }

@@ -19,8 +19,7 @@ double clamp(double x, double lo, double hi)
 
 void TARN::ProcessMidiMsg(const IMidiMsg& msg)
 {
-    if (mMidiThru.load(std::memory_order_relaxed))
-        SendMidiMsg(msg);
+    if (mMidiThru.load(std::memory_order_relaxed)) SendMidiMsg(msg);
 
     IMidiMsg filed = msg;
     bool adjustOffset = false;
@@ -30,8 +29,7 @@ void TARN::ProcessMidiMsg(const IMidiMsg& msg)
     case IMidiMsg::kNoteOff:
         break;
     case IMidiMsg::kNoteOn:
-        if (msg.mData2 == 0)
-            filed.mStatus = 0x80; // a note on with velocity 0 is a note off
+        if (msg.mData2 == 0) filed.mStatus = 0x80; // a note on with velocity 0 is a note off
         break;
     case IMidiMsg::kControlChange:
     {
@@ -41,8 +39,7 @@ void TARN::ProcessMidiMsg(const IMidiMsg& msg)
             allNotesOff();
             return;
         }
-        if (controller > 119)
-            return;
+        if (controller > 119) return;
         if (mMidiLearnArmed)
         {
             setMidiLearnCC(controller); // learn consumes it: neither applied nor filed
@@ -57,8 +54,7 @@ void TARN::ProcessMidiMsg(const IMidiMsg& msg)
         break;
     case IMidiMsg::kProgramChange:
         // At once; numbers beyond the program list change nothing.
-        if (!mIgnoreProgramChange.load(std::memory_order_relaxed))
-            RestorePreset(msg.mData1);
+        if (!mIgnoreProgramChange.load(std::memory_order_relaxed)) RestorePreset(msg.mData1);
         return;
     case IMidiMsg::kPolyAftertouch:
     case IMidiMsg::kNone:
@@ -82,8 +78,7 @@ void TARN::handleMidiEvents()
         switch (msg.StatusMsg())
         {
         case IMidiMsg::kNoteOn:
-            if (msg.mData2 == 0)
-                msg.mStatus = 0x80;
+            if (msg.mData2 == 0) msg.mStatus = 0x80;
             mPendingNotes.push_back(msg);
             break;
         case IMidiMsg::kNoteOff:
@@ -172,12 +167,10 @@ void TARN::startControlBlock()
     for (int v = 0; v < kNumVoices; ++v)
     {
         mVoices[v].update(false);
-        if (mVoices[v].active)
-            mActiveVoices |= uint64_t{1} << v;
+        if (mVoices[v].active) mActiveVoices |= uint64_t{1} << v;
     }
 
-    if (mPhaserOn)
-        mPhaser.update();
+    if (mPhaserOn) mPhaser.update();
 }
 
 // Per sample: due note events, the voices into the bus, the bus into the mix.
@@ -256,19 +249,13 @@ void TARN::runOutputChain(double** outputs, int n)
         std::fill(out[1], out[1] + n, 0.0);
     }
 
-    if (mOrganStringsLevel > 0.0)
-        mOrganStringsFilter.processAdd(mix, out, n, mOrganStringsLevel);
-    if (mChorusLevel > 0.0)
-        mChorusFilter.processAdd(mix, out, n, mChorusLevel);
+    if (mOrganStringsLevel > 0.0) mOrganStringsFilter.processAdd(mix, out, n, mOrganStringsLevel);
+    if (mChorusLevel > 0.0) mChorusFilter.processAdd(mix, out, n, mChorusLevel);
 
-    if (mBassOn)
-        mBass.process(out, n);
-    if (mTrebleOn)
-        mTreble.process(out, n);
-    if (mPhaserOn)
-        mPhaser.process(out, n);
-    if (mNoisePlayerOn.load(std::memory_order_relaxed))
-        processWave(out, n);
+    if (mBassOn) mBass.process(out, n);
+    if (mTrebleOn) mTreble.process(out, n);
+    if (mPhaserOn) mPhaser.process(out, n);
+    if (mNoisePlayerOn.load(std::memory_order_relaxed)) processWave(out, n);
 
     for (int k = 0; k < n; ++k)
     {
@@ -281,8 +268,7 @@ void TARN::runOutputChain(double** outputs, int n)
 
 void TARN::ProcessBlock(double** /*inputs*/, double** outputs, int nFrames)
 {
-    if (nFrames < 1)
-        return;
+    if (nFrames < 1) return;
     std::fill(outputs[0], outputs[0] + nFrames, 0.0);
     std::fill(outputs[1], outputs[1] + nFrames, 0.0);
     if (mControlBlockLength < 1 || mSampleRate <= 0.0)

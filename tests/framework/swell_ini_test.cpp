@@ -406,6 +406,16 @@ TEST_F(IniStore, SharesParsedFilesAndReadsAgainWhatChangedBehindItsBack)
     // A write builds on the file as it is now.
     ASSERT_NE(Put(ini, "S", "j", "x"), 0);
     EXPECT_EQ(ReadFile(ini), "[S]\nj=x\nk=four!\n\n");
+
+    // Another process's write replaces the file (a new one renamed in): within the same second
+    // and at the same size it is still read again, so its change is neither missed nor
+    // overwritten by this process's next write.
+    const time_t now = MTime(ini);
+    const std::string replacement = ini + ".other";
+    WriteFile(replacement, "[S]\nj=y\nk=four!\n\n");
+    SetMTime(replacement, now);
+    ASSERT_EQ(std::rename(replacement.c_str(), ini.c_str()), 0);
+    EXPECT_EQ(Get(ini, "S", "j"), "y");
 }
 
 TEST_F(IniStore, ReplacesTheLeastRecentlyUsedOfItsFiles)

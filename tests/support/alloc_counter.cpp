@@ -68,8 +68,7 @@ void operator delete[](void* p, size_t) noexcept
 // would be freed by a different allocator than the one that made it.
 void* operator new(size_t size, const std::nothrow_t&) noexcept
 {
-    if (tCounting > 0)
-        ++tAllocations;
+    if (tCounting > 0) ++tAllocations;
     return std::malloc(size ? size : 1);
 }
 

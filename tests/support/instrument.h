@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,7 +13,10 @@
 // developer's own settings nor another test process can change what a test sees.
 inline std::string testSettingsFolder()
 {
-    return std::string(TARN_BINARY_DIR) + "/test-settings/" + std::to_string(::getpid());
+    const std::string folder =
+        std::string(TARN_BINARY_DIR) + "/test-settings/" + std::to_string(::getpid());
+    std::filesystem::create_directories(folder);
+    return folder;
 }
 
 inline iplug::InstanceInfo testInstanceInfo()
