@@ -1,11 +1,12 @@
 # Top-level commands. `make demo` builds the instrument and renders a demo tune;
-# `make test` builds and runs every test (sanitizers, threads, release).
+# `make test` builds and runs every test (sanitizers, threads, release) and fuzzes the file
+# readers for a bounded time.
 JOBS ?= $(shell nproc)
 RELEASE := build/release
 SANITIZE := build/sanitize
 THREADS := build/threads
 
-.PHONY: all build test test-sanitize test-threads test-release install demo bench fuzz clean
+.PHONY: all build test test-sanitize test-threads test-release test-fuzz install demo bench fuzz clean
 
 all: build
 
@@ -13,7 +14,7 @@ build:
 	cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(RELEASE) -j$(JOBS)
 
-test: test-sanitize test-threads test-release
+test: test-sanitize test-threads test-release test-fuzz
 
 # Address and UndefinedBehaviour sanitizers over every test.
 test-sanitize:
@@ -57,6 +58,10 @@ fuzz:
 		$(FUZZ)/tarn_fuzz_$$reader -max_total_time=$(FUZZ_SECONDS) -max_len=16384 -timeout=10 \
 			-print_final_stats=1 $(FUZZ)/corpus/$$reader || exit 1; \
 	done
+
+# The fuzzers once more in every test run, 20 seconds per reader.
+test-fuzz:
+	$(MAKE) fuzz FUZZ_SECONDS=20
 
 clean:
 	rm -rf build demo.wav

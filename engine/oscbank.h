@@ -68,17 +68,35 @@ public:
     // Once per control block: x = vibrato depth * vibrato LFO value, in semitones.
     void update(double x);
 
-    // Once per sample and voice: adds the bank's sample for `note` to acc[0] and acc[1].
-    void process(int note, double acc[2]) const
+    // Where a note reads the bank: its accumulator, octave shift and wave-set table offset.
+    // A voice keeps one per bank while its note and transposes stay, so the per-sample read
+    // does no table lookups for them.
+    struct KeyRef
     {
-        if (note < kLowestNote || note > kHighestNote)
-            return;
-        const int key = kMidiNote2Key[static_cast<std::size_t>(note)];
-        const int octave = kMidiNote2Octave[static_cast<std::size_t>(note)];
-        const int set = rates->midiNote2WaveSet[note];
-        const uint32_t shifted = static_cast<uint32_t>(phase[key]) << octave;
-        const int idx = static_cast<int>((shifted >> 16) & 0xFFF);
-        const int entry = set * kWaveLength + idx;
+        int key = 0;     // accumulator 0..11
+        int octave = 0;  // left shift of the accumulator's phase
+        int offset = -1; // set * kWaveLength; -1: the note is off the keyboard (silent)
+    };
+
+    KeyRef keyRef(int note) const
+    {
+        KeyRef ref;
+        if (note < kLowestNote || note > kHighestNote) return ref;
+        ref.key = kMidiNote2Key[static_cast<std::size_t>(note)];
+        ref.octave = kMidiNote2Octave[static_cast<std::size_t>(note)];
+        ref.offset = rates->midiNote2WaveSet[note] * kWaveLength;
+        return ref;
+    }
+
+    // Once per sample and voice: adds the bank's sample for `note` to acc[0] and acc[1];
+    // nothing for notes outside 21..127.
+    void process(int note, double acc[2]) const { process(keyRef(note), acc); }
+
+    void process(const KeyRef& ref, double acc[2]) const
+    {
+        if (ref.offset < 0) return;
+        const uint32_t shifted = static_cast<uint32_t>(phase[ref.key]) << ref.octave;
+        const int entry = ref.offset + static_cast<int>((shifted >> 16) & 0xFFF);
         // A wave with no share in the mix adds exactly nothing: its table is not read, which
         // spares a cache miss per voice and sample.
         double w;

@@ -62,9 +62,18 @@ void Voice::setNoteOn(int n, int velocity, int serial)
 
     keyTrackOffset = truncateToInt((n - 60) * keyTrack); // key 60 is the tracking centre
 
+    refreshKeys();
     filterEG.start();
     ampEG.start();
     update(true);
+}
+
+void Voice::refreshKeys()
+{
+    if (!bankA) return;
+    keys[0] = bankA->keyRef(transpose[0] + note);
+    keys[1] = bankB->keyRef(transpose[1] + note);
+    keys[2] = bankC->keyRef(transpose[2] + note);
 }
 
 void Voice::setNoteOff(bool force)
@@ -110,12 +119,15 @@ void Voice::setParam(int id, double value)
         break;
     case kBankATranspose:
         transpose[0] = truncateToInt(value);
+        refreshKeys();
         break;
     case kBankBTranspose:
         transpose[1] = truncateToInt(value);
+        refreshKeys();
         break;
     case kBankCTranspose:
         transpose[2] = truncateToInt(value);
+        refreshKeys();
         break;
     case kFilterArrangement:
         serialArrangement = truncateToInt(value) == 1;

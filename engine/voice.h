@@ -68,6 +68,7 @@ public:
     bool vcfUsed = false;           // "VCF Level" > 0
     bool serialArrangement = false; // the VCF output feeds the note groups
     int32_t transpose[3] = {};      // banks A, B, C, semitones -12..12
+    OscBank::KeyRef keys[3];        // where note + transpose reads banks A, B, C
     int32_t cutoff = 0;             // VCF cutoff, pitch index 0..17280
     double velToFilterEG = 0.0;     // velocity sensitivity of the VCF envelope, 0..1
     double velToAmpEG = 0.0;        // velocity sensitivity of the amplitude, 0..1
@@ -84,6 +85,7 @@ public:
     int32_t groupIndex = 0;         // note group 0..11 of the current note
 
 private:
+    void refreshKeys(); // the bank reads of note + transposes
     static constexpr double kNoModulation = 0.0;
 
     const double* vcfMod = &kNoModulation; // owner's modulator cutoff offset, pitch index units

@@ -5,9 +5,9 @@ void Voice::process(Properties::SignalBus* bus)
     if (!active) return;
 
     double s[2] = {0.0, 0.0};
-    bankA->process(transpose[0] + note, s);
-    bankB->process(transpose[1] + note, s);
-    bankC->process(transpose[2] + note, s);
+    bankA->process(keys[0], s);
+    bankB->process(keys[1], s);
+    bankC->process(keys[2], s);
 
     ampEG.update();
     const double gain = velFactorAmp * ampEG.level;
