@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+
 // Per-voice stereo two-pole resonant filter, lowpass or highpass. Each channel is a
 // Sallen-Key loop of three trapezoidal one-pole sections: two in the signal path, one in the
 // feedback path. The loop gain K sets the resonance; the feedback sum passes an asymmetric
@@ -52,9 +54,11 @@ public:
 
             // Feedback from the states before this sample's update; positive sums are boosted
             // and both signs clipped, which keeps even a full-scale input bounded.
+            // Written as selects and min/max: the sign of S follows the audio, and a branch on
+            // it would be mispredicted about every other sample in every voice.
             double S = beta2 * s2 + beta3 * s3;
-            if (S > 0.0) S = 1.17 * S;
-            S = S < -4.0 ? -4.0 : (S > 4.0 ? 4.0 : S);
+            S *= S > 0.0 ? 1.17 : 1.0;
+            S = std::min(std::max(S, -4.0), 4.0);
 
             if (!highpass)
             {
