@@ -1,6 +1,7 @@
 // Program and bank files, read and written by the real instrument.
 #include "framework/IPlugFXP.h"
 #include "instrument/tarn.h"
+#include "tests/support/store_state.h"
 
 #include <gtest/gtest.h>
 
@@ -45,40 +46,6 @@ void fillSlots(TARN& plug, unsigned seed)
         plug.ModifyCurrentPreset(name.c_str());
     }
     plug.RestorePreset(0);
-}
-
-// Everything a file load may change.
-struct StoreState
-{
-    std::vector<double> values;
-    std::vector<std::string> names;
-    std::vector<int> flags;
-    std::vector<std::vector<uint8_t>> chunks;
-    int current = -1;
-
-    bool operator==(const StoreState& o) const
-    {
-        return values == o.values && names == o.names && flags == o.flags && chunks == o.chunks &&
-               current == o.current;
-    }
-};
-
-StoreState capture(const TARN& plug)
-{
-    StoreState s;
-    for (int i = 0; i < kNumParams; ++i)
-        s.values.push_back(plug.GetParam(i)->Value());
-    for (int i = kFirstTweakParam; i < kNumParams; ++i)
-        s.values.push_back(plug.tweakSnapshot(i));
-    for (int i = 0; i < plug.NPresets(); ++i)
-    {
-        const IPreset* slot = plug.GetPreset(i);
-        s.names.push_back(slot->mName);
-        s.flags.push_back(slot->mInitialized);
-        s.chunks.emplace_back(slot->mChunk.GetData(), slot->mChunk.GetData() + slot->mChunk.Size());
-    }
-    s.current = plug.GetCurrentPresetIdx();
-    return s;
 }
 
 int32_t be32(const IByteChunk& image, int pos)
@@ -287,7 +254,7 @@ TEST(ProgramFile, SavesAreByteIdenticalAndRoundTrip)
     ASSERT_TRUE(target->LoadPresetFromFXP(a.c_str()));
     EXPECT_EQ(target->GetCurrentPresetIdx(), 2);
     EXPECT_STREQ(target->GetPresetName(2), "Slot 7 of 3");
-    const StoreState got = capture(*target), want = capture(*source);
+    const StoreState got = captureStore(*target), want = captureStore(*source);
     EXPECT_EQ(got.values, want.values);
     EXPECT_STREQ(target->GetPresetName(3), "Slot 3 of 4"); // other slots untouched
 }
@@ -323,7 +290,7 @@ TEST(ProgramFile, ALoadedProgramIsAppliedEvenToAnUnvisitedSlot)
     ASSERT_TRUE(target->LoadPresetFromFXPImage(image));
     EXPECT_STREQ(target->GetPresetName(0), "Slot 0 of 7");
     EXPECT_TRUE(target->GetPreset(0)->mInitialized);
-    EXPECT_EQ(capture(*target).values, capture(*source).values);
+    EXPECT_EQ(captureStore(*target).values, captureStore(*source).values);
 }
 
 TEST(ProgramFile, ForeignOrUnknownFilesChangeNothing)
@@ -350,19 +317,19 @@ TEST(ProgramFile, ForeignOrUnknownFilesChangeNothing)
     };
     auto target = emptyInstrument();
     fillSlots(*target, 9);
-    const StoreState before = capture(*target);
+    const StoreState before = captureStore(*target);
     for (const Case& c : cases)
     {
         IByteChunk bad = copyOf(image);
         SetBigEndian32(bad, c.offset, c.value);
         EXPECT_FALSE(target->LoadPresetFromFXPImage(bad)) << c.what;
-        EXPECT_TRUE(capture(*target) == before) << c.what;
+        EXPECT_TRUE(captureStore(*target) == before) << c.what;
     }
     EXPECT_FALSE(target->LoadPresetFromFXP(nullptr));
     EXPECT_FALSE(target->LoadPresetFromFXP(""));
     EXPECT_FALSE(target->LoadPresetFromFXP("/nonexistent/file.fxp"));
     EXPECT_FALSE(target->LoadPresetFromFXP("/tmp")); // a folder
-    EXPECT_TRUE(capture(*target) == before);
+    EXPECT_TRUE(captureStore(*target) == before);
 }
 
 TEST(ProgramFile, ParameterListVariant)
@@ -379,7 +346,7 @@ TEST(ProgramFile, ParameterListVariant)
     }
 
     // Too short for every value: the missing parameters keep their values.
-    const StoreState before = capture(*plug);
+    const StoreState before = captureStore(*plug);
     const std::vector<float> few(10, 0.0f);
     ASSERT_TRUE(plug->LoadPresetFromFXPImage(paramListProgram("Short", few)));
     for (int i = 0; i < 10; ++i)
@@ -408,7 +375,7 @@ TEST(BankFile, RoundTripKeepsTheCurrentProgram)
     EXPECT_EQ(target->GetCurrentPresetIdx(), 12);
     EXPECT_STREQ(target->GetPresetName(12), "Slot 12 of 11");
     source->RestorePreset(12);
-    EXPECT_EQ(capture(*target).values, capture(*source).values);
+    EXPECT_EQ(captureStore(*target).values, captureStore(*source).values);
     for (int i = 0; i < 64; ++i)
         EXPECT_EQ(std::string(target->GetPresetName(i)), std::string(source->GetPresetName(i)));
 }
@@ -429,7 +396,7 @@ TEST(BankFile, VersionFieldIsNotExaminedButTheIdIs)
     }
     auto target = emptyInstrument();
     fillSlots(*target, 14);
-    const StoreState before = capture(*target);
+    const StoreState before = captureStore(*target);
     for (auto [offset, value] : {std::pair<int, int32_t>{kPluginIdOffset, 0x41424344},
                                  {kFormatMagicOffset, kMagicFPCh},
                                  {kChunkMagicOffset, 0},
@@ -439,7 +406,7 @@ TEST(BankFile, VersionFieldIsNotExaminedButTheIdIs)
         IByteChunk file = copyOf(image);
         SetBigEndian32(file, offset, value);
         EXPECT_FALSE(target->LoadBankFromFXBImage(file)) << offset;
-        EXPECT_TRUE(capture(*target) == before) << offset;
+        EXPECT_TRUE(captureStore(*target) == before) << offset;
     }
 }
 
@@ -510,9 +477,9 @@ TEST(BankFile, AFaultyProgramListRecordStopsTheLoadThere)
     {
         auto target = emptyInstrument();
         fillSlots(*target, 18);
-        const StoreState before = capture(*target);
+        const StoreState before = captureStore(*target);
         EXPECT_EQ(target->UnserializePresets(c.chunk, 0), -1) << c.what;
-        const StoreState after = capture(*target);
+        const StoreState after = captureStore(*target);
         for (int i = 0; i < 64; ++i)
         {
             const bool replaced = i < 3;
@@ -552,11 +519,11 @@ TEST(BankFile, ParameterListVariant)
     // A bad second record refuses the whole bank before anything is applied.
     auto target = emptyInstrument();
     fillSlots(*target, 20);
-    const StoreState before = capture(*target);
+    const StoreState before = captureStore(*target);
     const IByteChunk bad = paramListBank(
         {paramListProgram("First", first), paramListProgram("Second", second, 70)}, 0);
     EXPECT_FALSE(target->LoadBankFromFXBImage(bad));
-    EXPECT_TRUE(capture(*target) == before);
+    EXPECT_TRUE(captureStore(*target) == before);
 }
 
 TEST(BankFile, ParameterListEdgeCounts)
@@ -638,7 +605,7 @@ TEST(FileReaders, CorruptFilesAreRefusedWithoutChanges)
         for (int cut : cuts)
         {
             if (cut >= im.image->Size()) continue;
-            const StoreState before = capture(*target);
+            const StoreState before = captureStore(*target);
             const IByteChunk file = prefix(*im.image, cut);
             const bool loaded = im.isBank ? target->LoadBankFromFXBImage(file)
                                           : target->LoadPresetFromFXPImage(file);
@@ -648,7 +615,7 @@ TEST(FileReaders, CorruptFilesAreRefusedWithoutChanges)
             }
             if (!loaded)
             {
-                EXPECT_TRUE(capture(*target) == before) << im.what << " cut at " << cut;
+                EXPECT_TRUE(captureStore(*target) == before) << im.what << " cut at " << cut;
             }
         }
     }
@@ -662,12 +629,12 @@ TEST(FileReaders, CorruptFilesAreRefusedWithoutChanges)
             {
                 IByteChunk file = copyOf(*im.image);
                 file.GetData()[pos] = value;
-                const StoreState before = capture(*target);
+                const StoreState before = captureStore(*target);
                 const bool loaded = im.isBank ? target->LoadBankFromFXBImage(file)
                                               : target->LoadPresetFromFXPImage(file);
                 if (!loaded)
                 {
-                    EXPECT_TRUE(capture(*target) == before) << im.what << " byte " << pos;
+                    EXPECT_TRUE(captureStore(*target) == before) << im.what << " byte " << pos;
                 }
             }
         }

@@ -6,6 +6,7 @@
 // their ranges and tweak snapshot entries in 0..1.
 #include "framework/IPlugFXP.h"
 #include "instrument/tarn.h"
+#include "tests/support/store_state.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -18,39 +19,6 @@ using namespace iplug;
 
 namespace
 {
-
-struct Snapshot
-{
-    std::vector<double> values;
-    std::vector<std::string> names;
-    std::vector<uint8_t> flags;
-    std::vector<std::vector<uint8_t>> chunks;
-    int current = -1;
-
-    bool operator==(const Snapshot& o) const
-    {
-        return values == o.values && names == o.names && flags == o.flags && chunks == o.chunks &&
-               current == o.current;
-    }
-};
-
-Snapshot capture(const TARN& plug)
-{
-    Snapshot s;
-    for (int i = 0; i < kNumParams; ++i)
-        s.values.push_back(plug.GetParam(i)->Value());
-    for (int i = kFirstTweakParam; i < kNumParams; ++i)
-        s.values.push_back(plug.tweakSnapshot(i));
-    for (int i = 0; i < plug.NPresets(); ++i)
-    {
-        const IPreset* slot = plug.GetPreset(i);
-        s.names.emplace_back(slot->mName);
-        s.flags.push_back(slot->mInitialized ? 1 : 0);
-        s.chunks.emplace_back(slot->mChunk.GetData(), slot->mChunk.GetData() + slot->mChunk.Size());
-    }
-    s.current = plug.GetCurrentPresetIdx();
-    return s;
-}
 
 void fail(const char* what)
 {
@@ -102,13 +70,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     TARN& plug = instrument();
     IByteChunk image;
     image.PutBytes(data, static_cast<int>(size));
-    const Snapshot before = capture(plug);
+    const StoreState before = captureStore(plug);
 
 #if defined(TARN_FUZZ_PROGRAM)
-    if (!plug.LoadPresetFromFXPImage(image) && !(capture(plug) == before))
+    if (!plug.LoadPresetFromFXPImage(image) && !(captureStore(plug) == before))
         fail("a refused program file changed the instrument");
 #elif defined(TARN_FUZZ_BANK)
-    if (!plug.LoadBankFromFXBImage(image) && !(capture(plug) == before))
+    if (!plug.LoadBankFromFXBImage(image) && !(captureStore(plug) == before))
         fail("a refused bank file changed the instrument");
 #else
     const int start = size > 0 ? data[0] % 4 : 0;
