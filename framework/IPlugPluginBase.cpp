@@ -47,6 +47,10 @@ IPluginBase::IPluginBase(int nParams, int nPresets, const Config& config)
     for (int i = 0; i < nPresets; ++i)
         mPresets.emplace_back(new IPreset);
     mAudioRecallChunk.Reserve(IPreset::kReservedChunkBytes);
+    // The editor's size and the limits its corner may drag it to.
+    SetSizeConstraints(config.plugMinWidth, config.plugMaxWidth, config.plugMinHeight,
+                       config.plugMaxHeight);
+    SetEditorSize(config.plugWidth, config.plugHeight);
 }
 
 IPluginBase::~IPluginBase() = default;

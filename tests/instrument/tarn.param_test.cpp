@@ -176,3 +176,28 @@ TEST(ParameterTable, InitProgramRestoresDefaultsAndTheTweakSnapshot)
     }
     EXPECT_DOUBLE_EQ(plug.masterGain(), 0.25);
 }
+
+TEST(Configuration, IdentityChannelsAndEditorSize)
+{
+    auto r = startedInstrument();
+    TARN& plug = r->plug();
+    EXPECT_STREQ(plug.GetPluginName(), "TARN");
+    EXPECT_STREQ(plug.GetMfrName(), "Kettle Tone Music");
+    WDL_String version;
+    plug.GetPluginVersionStr(version);
+    EXPECT_STREQ(version.Get(), "1.0.2");
+    EXPECT_EQ(plug.GetPluginVersion(false), 0x00010002);
+    EXPECT_EQ(plug.GetUniqueID(), iplug::MakeFourCC('t', 'a', 'r', 'n'));
+    EXPECT_EQ(plug.GetMfrID(), iplug::MakeFourCC('K', 'e', 'T', 'o'));
+    EXPECT_TRUE(plug.IsInstrument() && plug.DoesStateChunks() && plug.HasUI());
+    EXPECT_EQ(plug.NPresets(), 64);
+    EXPECT_EQ(plug.MaxNChannels(iplug::kOutput), 2);
+    EXPECT_EQ(plug.MaxNChannels(iplug::kInput), 0);
+    EXPECT_EQ(plug.GetLatency(), 0);
+    EXPECT_EQ(plug.GetEditorWidth(), 1100);
+    EXPECT_EQ(plug.GetEditorHeight(), 512);
+    EXPECT_EQ(plug.GetMinWidth(), 550);
+    EXPECT_EQ(plug.GetMinHeight(), 256);
+    EXPECT_EQ(plug.GetMaxWidth(), 2200);
+    EXPECT_EQ(plug.GetMaxHeight(), 1024);
+}
