@@ -292,23 +292,52 @@ TEST(MidiLearn, FixedControllersAndAllNotesOffWhileArmed)
     EXPECT_FALSE(plug.isMidiLearnArmed());
 }
 
-TEST(MidiLearn, MappedControllerWithTheCurrentValueChangesNothing)
+namespace
 {
-    struct Host : public OfflineRenderer
+
+// Counts what the host is told, as a host's own parameter object would see it.
+struct CountingTARN : public TARN
+{
+    using TARN::TARN;
+    void InformHostOfParamChange(int paramIdx, double normalizedValue) override
     {
-        using OfflineRenderer::OfflineRenderer;
-    };
-    auto r = startedInstrument();
-    TARN& plug = r->plug();
+        ++hostTold;
+        TARN::InformHostOfParamChange(paramIdx, normalizedValue);
+    }
+    int hostTold = 0;
+};
+
+} // namespace
+
+TEST(MidiLearn, AMappedControllerAtTheCurrentValueChangesNothing)
+{
+    CountingTARN plug(testInstanceInfo());
+    plug.initProgram();
+    plug.SetHost("test", 0);
+    plug.OnParamReset(iplug::kReset);
+    plug.SetSampleRate(48000.0);
+    plug.SetBlockSize(256);
+    plug.OnReset();
+    plug.OnActivate(true);
+    plug.SetProcessingActive(true);
     plug.setMappedParam(7, kMasterVolume);
-    const double current = plug.GetParam(kMasterVolume)->GetNormalized(); // 0.5
-    ASSERT_EQ(current, 0.5);
-    r->addMidi(controller(0, 7, 64)); // 64 / 127 differs from 0.5: a change
-    settle(*r);
+    plug.hostTold = 0; // what initialising told the host does not count
+
+    std::vector<double> left(256), right(256);
+    double* out[2] = {left.data(), right.data()};
+    auto block = [&](int value)
+    {
+        iplug::IPlugAPIBase::AudioThreadScope audio(plug);
+        plug.ProcessMidiMsg(controller(0, 7, value));
+        plug.ProcessBuffers(out, 2, 256);
+    };
+
+    block(64); // 64/127 differs from the default 0.5: a change the host hears of
+    EXPECT_EQ(plug.hostTold, 1);
     EXPECT_NEAR(plug.GetParam(kMasterVolume)->GetNormalized(), 64.0 / 127.0, 1e-12);
-    plug.doMidiLearn(true); // the next parameter change would be learnt: a probe
-    r->addMidi(controller(0, 7, 64));
-    plug.doMidiLearn(false);
-    settle(*r);
-    EXPECT_NEAR(plug.GetParam(kMasterVolume)->GetNormalized(), 64.0 / 127.0, 1e-12);
+    block(64); // the same value again: nothing
+    EXPECT_EQ(plug.hostTold, 1);
+    block(127);
+    EXPECT_EQ(plug.hostTold, 2);
+    EXPECT_EQ(plug.GetParam(kMasterVolume)->Value(), 2.0);
 }
