@@ -14,7 +14,7 @@ build:
 	cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(RELEASE) -j$(JOBS)
 
-test: test-sanitize test-threads test-release test-fuzz
+test: test-sanitize test-threads test-fuzz test-release
 
 # Address and UndefinedBehaviour sanitizers over every test.
 test-sanitize:
@@ -56,7 +56,9 @@ fuzz:
 	$(FUZZ)/tarn_fuzz_seeds $(FUZZ)/corpus
 	for reader in program bank state; do \
 		$(FUZZ)/tarn_fuzz_$$reader -max_total_time=$(FUZZ_SECONDS) -max_len=16384 -timeout=10 \
-			-print_final_stats=1 $(FUZZ)/corpus/$$reader || exit 1; \
+			-print_final_stats=1 $(FUZZ)/corpus/$$reader > $(FUZZ)/$$reader.log 2>&1 \
+			|| { tail -n 60 $(FUZZ)/$$reader.log; exit 1; }; \
+		echo "fuzz $$reader: $$(grep -E '^Done [0-9]+ runs' $(FUZZ)/$$reader.log), no crash"; \
 	done
 
 # The fuzzers once more in every test run, 20 seconds per reader.
