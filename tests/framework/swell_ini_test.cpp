@@ -1,4 +1,5 @@
 #include "framework/swell_ini.h"
+#include "tests/support/example_ini.h"
 
 #include <fcntl.h>
 #include <ftw.h>
@@ -142,23 +143,7 @@ TEST_F(IniStore, WritesSortedSectionsAndKeysByteForByte)
     EXPECT_NE(WritePrivateProfileSection("Startup Bank", "", ini.c_str()), 0);
     EXPECT_NE(Put(ini, "Startup Bank", "File", ""), 0);
 
-    EXPECT_EQ(ReadFile(ini), "[Editor]\n"
-                             "Scale=0.500000\n"
-                             "Start In Edit Mode=false\n"
-                             "\n"
-                             "[Global]\n"
-                             "Path to Program Files=/home/user/Presets\n"
-                             "\n"
-                             "[MIDI Control]\n"
-                             "CC74=12\n"
-                             "\n"
-                             "[MIDI Global]\n"
-                             "Ignore Program Change=false\n"
-                             "MIDI Thru=true\n"
-                             "\n"
-                             "[Startup Bank]\n"
-                             "File=\n"
-                             "\n");
+    EXPECT_EQ(ReadFile(ini), kExampleSettingsFile);
     EXPECT_EQ(Listing(), std::vector<std::string>{"tarn.ini"}); // no temporary file left
 }
 

@@ -1,5 +1,6 @@
 #include "framework/swell_ini.h"
 #include "instrument/filecommand.h"
+#include "tests/support/example_ini.h"
 #include "tests/support/instrument.h"
 
 #include <gtest/gtest.h>
@@ -77,23 +78,7 @@ TEST(Settings, SaveConfigurationWritesTheExampleFile)
     plug->setMappedParam(74, 12);
     plug->setEditorScale(0.5f);
     plug->saveConfig(File::kSaveAll);
-    EXPECT_EQ(folder.read(), "[Editor]\n"
-                             "Scale=0.500000\n"
-                             "Start In Edit Mode=false\n"
-                             "\n"
-                             "[Global]\n"
-                             "Path to Program Files=/home/user/Presets\n"
-                             "\n"
-                             "[MIDI Control]\n"
-                             "CC74=12\n"
-                             "\n"
-                             "[MIDI Global]\n"
-                             "Ignore Program Change=false\n"
-                             "MIDI Thru=true\n"
-                             "\n"
-                             "[Startup Bank]\n"
-                             "File=\n"
-                             "\n");
+    EXPECT_EQ(folder.read(), kExampleSettingsFile);
 
     // Only the selected keys; the startup bank always.
     SettingsFolder other("selected");
