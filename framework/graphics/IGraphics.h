@@ -217,6 +217,11 @@ private:
     void DrawControl(IControl& control);
     void BeginBlend(const IBlend* pBlend);
     void SetSourceColor(const IColor& color);
+    // The blend, then the colour with its alpha scaled by the blend's weight.
+    void SetBlendedSource(const IColor& color, const IBlend* pBlend);
+    // Fills the path that addPath(cairo_t*) lays out with the blended colour.
+    template <typename AddPath>
+    void FillPath(const IColor& color, const IBlend* pBlend, AddPath addPath);
     void OnDragResize(float x, float y);
     void EndDragResize();
     void BeginGestures(IControl& control);

@@ -180,69 +180,66 @@ void IGraphics::DrawBitmap(const IBitmap& bitmap, const IRECT& bounds, int frame
     if (source != image) cairo_surface_destroy(source);
 }
 
-void IGraphics::FillRect(const IColor& color, const IRECT& bounds, const IBlend* pBlend)
+void IGraphics::SetBlendedSource(const IColor& color, const IBlend* pBlend)
 {
-    cairo_t* cr = mDrawContext;
-    if (!cr) return;
-    cairo_save(cr);
     BeginBlend(pBlend);
     IColor c = color;
     c.A = static_cast<int>(std::lround(c.A * WeightOf(pBlend)));
     SetSourceColor(c);
+}
+
+template <typename AddPath>
+void IGraphics::FillPath(const IColor& color, const IBlend* pBlend, AddPath addPath)
+{
+    cairo_t* cr = mDrawContext;
+    if (!cr) return;
+    cairo_save(cr);
+    SetBlendedSource(color, pBlend);
     cairo_new_path(cr);
-    AddRect(cr, bounds);
+    addPath(cr);
     cairo_fill(cr);
     cairo_restore(cr);
+}
+
+void IGraphics::FillRect(const IColor& color, const IRECT& bounds, const IBlend* pBlend)
+{
+    FillPath(color, pBlend, [&](cairo_t* cr) { AddRect(cr, bounds); });
 }
 
 void IGraphics::FillRoundRect(const IColor& color, const IRECT& bounds, float cornerRadius,
                               const IBlend* pBlend)
 {
-    cairo_t* cr = mDrawContext;
-    if (!cr) return;
     const double r =
         std::clamp(static_cast<double>(cornerRadius), 0.0, 0.5 * std::min(bounds.W(), bounds.H()));
-    cairo_save(cr);
-    BeginBlend(pBlend);
-    IColor c = color;
-    c.A = static_cast<int>(std::lround(c.A * WeightOf(pBlend)));
-    SetSourceColor(c);
-    cairo_new_path(cr);
-    if (r <= 0.0)
-    {
-        AddRect(cr, bounds);
-    }
-    else
-    {
-        const double l = bounds.L, t = bounds.T, rr = bounds.R, b = bounds.B;
-        cairo_new_sub_path(cr);
-        cairo_arc(cr, rr - r, t + r, r, -M_PI / 2, 0);
-        cairo_arc(cr, rr - r, b - r, r, 0, M_PI / 2);
-        cairo_arc(cr, l + r, b - r, r, M_PI / 2, M_PI);
-        cairo_arc(cr, l + r, t + r, r, M_PI, 3 * M_PI / 2);
-        cairo_close_path(cr);
-    }
-    cairo_fill(cr);
-    cairo_restore(cr);
+    FillPath(color, pBlend,
+             [&](cairo_t* cr)
+             {
+                 if (r <= 0.0)
+                 {
+                     AddRect(cr, bounds);
+                     return;
+                 }
+                 const double l = bounds.L, t = bounds.T, rr = bounds.R, b = bounds.B;
+                 cairo_new_sub_path(cr);
+                 cairo_arc(cr, rr - r, t + r, r, -M_PI / 2, 0);
+                 cairo_arc(cr, rr - r, b - r, r, 0, M_PI / 2);
+                 cairo_arc(cr, l + r, b - r, r, M_PI / 2, M_PI);
+                 cairo_arc(cr, l + r, t + r, r, M_PI, 3 * M_PI / 2);
+                 cairo_close_path(cr);
+             });
 }
 
 void IGraphics::FillTriangle(const IColor& color, float x1, float y1, float x2, float y2, float x3,
                              float y3, const IBlend* pBlend)
 {
-    cairo_t* cr = mDrawContext;
-    if (!cr) return;
-    cairo_save(cr);
-    BeginBlend(pBlend);
-    IColor c = color;
-    c.A = static_cast<int>(std::lround(c.A * WeightOf(pBlend)));
-    SetSourceColor(c);
-    cairo_new_path(cr);
-    cairo_move_to(cr, x1, y1);
-    cairo_line_to(cr, x2, y2);
-    cairo_line_to(cr, x3, y3);
-    cairo_close_path(cr);
-    cairo_fill(cr);
-    cairo_restore(cr);
+    FillPath(color, pBlend,
+             [&](cairo_t* cr)
+             {
+                 cairo_move_to(cr, x1, y1);
+                 cairo_line_to(cr, x2, y2);
+                 cairo_line_to(cr, x3, y3);
+                 cairo_close_path(cr);
+             });
 }
 
 namespace
@@ -320,10 +317,7 @@ void IGraphics::DrawText(const IText& text, const char* str, const IRECT& bounds
     }
     double x, y, width, height;
     TextOrigin(cr, text, str, bounds, x, y, width, height);
-    BeginBlend(pBlend);
-    IColor c = text.mFGColor;
-    c.A = static_cast<int>(std::lround(c.A * WeightOf(pBlend)));
-    SetSourceColor(c);
+    SetBlendedSource(text.mFGColor, pBlend);
     cairo_move_to(cr, x, y);
     cairo_show_text(cr, str);
     cairo_new_path(cr);

@@ -69,8 +69,6 @@ std::vector<double> renderSilence(OfflineRenderer& r, int frames)
     return left;
 }
 
-} // namespace
-
 // With every engine path closed, whatever reaches the output is the noise player.
 void closeAllPaths(OfflineRenderer& r)
 {
@@ -78,6 +76,8 @@ void closeAllPaths(OfflineRenderer& r)
     setPlain(r.plug(), kDirectLevel, 0.0);
     r.start(r.plug().sampleRate(), 512);
 }
+
+} // namespace
 
 TEST(NoisePlayer, AClickAt48kHzCovers3071Samples)
 {
