@@ -24,8 +24,6 @@ namespace
 {
 
 constexpr size_t kReadChunkBytes = 65536;
-// Attempts to lock a temporary file that is not renamed away by another writer meanwhile.
-constexpr int kTemporaryOpenAttempts = 64;
 
 char LowerAscii(char c)
 {
@@ -321,34 +319,46 @@ std::string TemporaryPath(const std::string& path)
     return source.substr(0, nameStart) + "." + source.substr(nameStart) + ".new";
 }
 
-// Opens (creating it if needed) the temporary file and locks it exclusively. A writer in another
-// process may rename the file away between our open and our lock; then the lock is on the new
-// INI file, so the open starts over. Returns -1 when no lock could be had.
-int OpenLockedTemporary(const std::string& temporary)
+// Writers take turns on an exclusive advisory lock on the folder itself. Unlike the files in
+// it, the folder is never renamed away by another writer, so a waiting writer always gets its
+// turn instead of finding its lock on a file that is gone. Returns -1 when no lock could be had.
+int LockFolderOf(const std::string& path)
 {
-    for (int attempt = 0; attempt < kTemporaryOpenAttempts; ++attempt)
+    const size_t slash = path.rfind('/');
+    const std::string folder =
+        slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    int fd = -1;
+    do
+        fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) return -1;
+    while (flock(fd, LOCK_EX) != 0)
     {
-        int fd = -1;
-        do
-            fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK,
-                      0666);
-        while (fd < 0 && errno == EINTR);
-        if (fd < 0) return -1;
-        while (flock(fd, LOCK_EX) != 0 && errno == EINTR)
-        {
-        }
-        struct stat held, named;
-        if (fstat(fd, &held) != 0 || !S_ISREG(held.st_mode))
+        if (errno != EINTR)
         {
             close(fd);
             return -1;
         }
-        if (lstat(temporary.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
-            named.st_ino == held.st_ino)
-            return fd;
-        close(fd);
     }
-    return -1;
+    return fd;
+}
+
+// Creates or empties the temporary file; anything there that is not a plain file is refused.
+int OpenTemporary(const std::string& temporary)
+{
+    int fd = -1;
+    do
+        fd = open(temporary.c_str(),
+                  O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) return -1;
+    struct stat held;
+    if (fstat(fd, &held) != 0 || !S_ISREG(held.st_mode))
+    {
+        close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 bool WriteAll(int fd, const std::string& text)
@@ -388,6 +398,28 @@ std::string Serialize(const SectionMap& sections)
     return text;
 }
 
+// Writes the sections to the temporary file and renames it over the file; returns 1 when done.
+// A partial file never takes the place of the file.
+int ReplaceFile(CachedFile& entry, const std::string& path, const std::string& temporary)
+{
+    const int fd = OpenTemporary(temporary);
+    if (fd < 0) return 0;
+    struct stat written;
+    const bool whole = WriteAll(fd, Serialize(entry.sections)) && fsync(fd) == 0 &&
+                       fstat(fd, &written) == 0;
+    close(fd);
+    if (!whole || rename(temporary.c_str(), path.c_str()) != 0)
+    {
+        unlink(temporary.c_str());
+        return 0;
+    }
+    entry.exists = true;
+    entry.mtime = written.st_mtime;
+    entry.size = written.st_size;
+    entry.inode = written.st_ino;
+    return 1;
+}
+
 // Applies `change` to the cached sections and rewrites the file. The caller holds the store's
 // mutex and has found that the change is needed. Returns 1 when the file was replaced, else 0
 // (the change then lives in the cache).
@@ -400,9 +432,9 @@ int Commit(Store& store, CachedFile& entry, const std::string& path, const Chang
         return 0;
     }
     const std::string temporary = TemporaryPath(path);
-    // A path cut short can name the file itself; locking it would then block our own read.
-    const int fd = temporary == path ? -1 : OpenLockedTemporary(temporary);
-    if (fd < 0)
+    // A path cut short can name the file itself, which writing the temporary file would empty.
+    const int folderLock = temporary == path ? -1 : LockFolderOf(path);
+    if (folderLock < 0)
     {
         change(entry.sections);
         return 0;
@@ -411,34 +443,9 @@ int Commit(Store& store, CachedFile& entry, const std::string& path, const Chang
     // With the writers' lock held, build on what another process may have written meanwhile.
     CachedFile& fresh = Refresh(store, path);
     change(fresh.sections);
-    if (!fresh.readable)
-    {
-        unlink(temporary.c_str());
-        close(fd);
-        return 0;
-    }
-
-    // The rename happens before the lock is released: a writer waiting for the lock on this
-    // file then finds it gone and starts over instead of truncating the new INI file.
-    struct stat written;
-    if (ftruncate(fd, 0) != 0 || !WriteAll(fd, Serialize(fresh.sections)) || fsync(fd) != 0 ||
-        fstat(fd, &written) != 0)
-    {
-        unlink(temporary.c_str()); // never put a partial file in place of the INI file
-        close(fd);
-        return 0;
-    }
-    if (rename(temporary.c_str(), path.c_str()) != 0)
-    {
-        close(fd);
-        return 0;
-    }
-    fresh.exists = true;
-    fresh.mtime = written.st_mtime;
-    fresh.size = written.st_size;
-    fresh.inode = written.st_ino;
-    close(fd);
-    return 1;
+    const int replaced = fresh.readable ? ReplaceFile(fresh, path, temporary) : 0;
+    close(folderLock);
+    return replaced;
 }
 
 bool ValidSectionName(const char* section)

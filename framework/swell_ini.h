@@ -26,18 +26,18 @@
 //
 // Cache: parsed files stay in memory, at most kMaxCachedFiles per process (least recently used
 // entry replaced), identified by their path without regard to letter case. A cached file is
-// used without reading it again while its modification time (whole seconds) and its size are
-// unchanged, or while it still does not exist when it did not exist before; anything else is
-// read again. A value that could not be written to disk therefore stays available from the
+// used without reading it again while its modification time (whole seconds), size and inode
+// are unchanged, or while it still does not exist when it did not exist before; anything else
+// is read again. A value that could not be written to disk therefore stays available from the
 // cache until the file changes.
 //
 // Writing (after the change is made in memory): the file is rewritten whole into a temporary
 // file in the same folder (the file name with a '.' before it and ".new" after it, formed from
 // at most the first kTemporaryPathSourceChars characters of the path), flushed to disk and
-// renamed over the file, all under an exclusive advisory lock on the temporary file; readers
-// take a shared advisory lock on the file while parsing. Another process therefore sees either
-// the old or the new file, never a mix, and two processes writing at once do not mix their
-// output.
+// renamed over the file. Writers take turns on an exclusive advisory lock on the file's folder
+// and read the file again under it, so two processes writing at once keep each other's changes;
+// readers take a shared advisory lock on the file while parsing. Another process therefore sees
+// either the old or the new file, never a mix.
 //
 // Every function takes one process-wide mutex for its whole run. Callers: the editor (UI)
 // thread and instance construction; never the audio thread (file I/O, allocation, a lock).

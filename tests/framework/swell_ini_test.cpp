@@ -587,9 +587,9 @@ bool IsWholeValue(int writer, const std::string& value)
 
 TEST_F(IniStore, ProcessesWritingWhileAnotherReadsNeverShowATornFile)
 {
-    constexpr int kWriters = 2;
+    constexpr int kWriters = 3;
     constexpr int kWrites = 150;
-    const char* keys[kWriters] = {"Long0", "Long1"};
+    const char* keys[kWriters] = {"Long0", "Long1", "Long2"};
     ASSERT_NE(Put(ini, "Other", "Kept", "yes"), 0);
 
     pid_t writers[kWriters];
@@ -649,6 +649,9 @@ TEST_F(IniStore, ProcessesWritingWhileAnotherReadsNeverShowATornFile)
     EXPECT_EQ(running, 0) << "writers did not finish in time";
     EXPECT_GT(reads, 10);
     EXPECT_GT(seen[0].size() + seen[1].size(), 2u) << "the reads never overlapped the writes";
+    // Every writer got its turn each time and built on the others' writes: nothing was lost.
+    for (int w = 0; w < kWriters; ++w)
+        EXPECT_EQ(Get(ini, "Data", keys[w], 16384), LongValue(w, kWrites - 1)) << keys[w];
     EXPECT_EQ(Listing(), std::vector<std::string>{"tarn.ini"});
 }
 
