@@ -20,6 +20,10 @@ namespace iplug
 namespace igraphics
 {
 
+// Tags a window with the class "TARN" and an instance name telling what it is ("tarn-menu",
+// "tarn-message", "tarn-text-field", "tarn-editor"), for window managers and test tools.
+void SetWindowClass(Display* display, Window window, const char* instanceName);
+
 // The font of menus and message boxes at `size` device pixels.
 void SelectUIFont(cairo_t* cr, double size);
 

@@ -150,6 +150,7 @@ int RunX11MessageBox(X11Platform& platform, const char* text, const char* captio
                       static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
                       CWEventMask | CWBackPixel, &attributes);
     XStoreName(display, window, caption ? caption : "");
+    SetWindowClass(display, window, "tarn-message");
     const Atom deleteAtom = XInternAtom(display, "WM_DELETE_WINDOW", False);
     Atom protocols[] = {deleteAtom};
     XSetWMProtocols(display, window, protocols, 1);

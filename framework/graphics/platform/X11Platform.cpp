@@ -187,6 +187,7 @@ bool X11Platform::OpenWindow(void* pParent, IRunLoop* pRunLoop)
     mWindowSurface = cairo_xlib_surface_create(mDisplay, mWindow, DefaultVisual(mDisplay, screen),
                                                mDeviceWidth, mDeviceHeight);
     EnsureBacking();
+    SetWindowClass(mDisplay, mWindow, "tarn-editor");
     XMapWindow(mDisplay, mWindow);
     XFlush(mDisplay);
 
@@ -231,6 +232,14 @@ void X11Platform::CloseWindow()
     mWindow = 0;
     XCloseDisplay(mDisplay);
     mDisplay = nullptr;
+}
+
+void SetWindowClass(Display* display, Window window, const char* instanceName)
+{
+    XClassHint hint;
+    hint.res_name = const_cast<char*>(instanceName);
+    hint.res_class = const_cast<char*>("TARN");
+    XSetClassHint(display, window, &hint);
 }
 
 void X11Platform::SetTitle(const char* title)

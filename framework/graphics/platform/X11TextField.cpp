@@ -88,6 +88,7 @@ X11TextField::X11TextField(X11Platform& platform, const ITextEntryRequest& reque
                             static_cast<int>(device.T), static_cast<unsigned>(mWidth),
                             static_cast<unsigned>(mHeight), 0, CopyFromParent, InputOutput,
                             CopyFromParent, CWEventMask | CWCursor, &attributes);
+    SetWindowClass(display, mWindow, "tarn-text-field");
     XMapRaised(display, mWindow);
     XSync(display, False);
     XSetInputFocus(display, mWindow, RevertToParent, CurrentTime);

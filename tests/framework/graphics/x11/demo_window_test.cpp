@@ -206,7 +206,28 @@ protected:
         tool.Wait();
     }
 
+    static constexpr int kDoubleClickMs = 450; // a little longer than the toolkit's
     static void Pause(int ms) { usleep(static_cast<useconds_t>(ms) * 1000); }
+
+    // Clicks once at (x, y) of the demo window, far enough in time from any earlier click not to
+    // make a double click of it.
+    static void ClickAt(const char* x, const char* y)
+    {
+        Pause(kDoubleClickMs);
+        XDo({"mousemove", "--window", sWindow, x, y, "click", "1"});
+    }
+
+    // Waits (at most 10 s) until a window of the toolkit with this instance name is on screen
+    // ("tarn-menu", "tarn-message", "tarn-text-field"), then lets it take the keyboard.
+    static void WaitForWindow(const char* instanceName)
+    {
+        Child search;
+        ASSERT_TRUE(search.Start({"/usr/bin/timeout", "10", "/usr/bin/xdotool", "search", "--sync",
+                                  "--onlyvisible", "--classname", instanceName},
+                                 sDisplay, false));
+        EXPECT_EQ(search.Wait(), 0) << "no " << instanceName << " window appeared";
+        Pause(100);
+    }
 
     // A PNG of the demo window, or nullptr when ImageMagick's import is missing.
     static cairo_surface_t* Screenshot(const std::string& path)
@@ -281,14 +302,20 @@ TEST_F(DemoWindow, DraggingAKnobChangesItsParameterOnScreen)
 
     EXPECT_EQ(sDemo->WaitForLine("begin "), "begin 0");
     std::vector<double> values;
-    for (const std::string& line : sDemo->Drain(500))
+    bool ended = false;
+    for (int wait = 0; wait < 50 && !ended; ++wait)
     {
-        if (line.rfind("param 0 ", 0) == 0) values.push_back(ValueOf(line));
-        if (line.rfind("end ", 0) == 0)
+        for (const std::string& line : sDemo->Drain(100))
         {
-            EXPECT_EQ(line, "end 0");
+            if (line.rfind("param 0 ", 0) == 0) values.push_back(ValueOf(line));
+            if (line.rfind("end ", 0) == 0)
+            {
+                EXPECT_EQ(line, "end 0");
+                ended = true;
+            }
         }
     }
+    EXPECT_TRUE(ended) << "the gesture did not end";
     ASSERT_GE(values.size(), 2u);
     for (size_t i = 1; i < values.size(); ++i)
         EXPECT_GT(values[i], values[i - 1]);
@@ -314,8 +341,8 @@ TEST_F(DemoWindow, DraggingAKnobChangesItsParameterOnScreen)
 TEST_F(DemoWindow, MenuChoicesAndDismissal)
 {
     // The menu button at (30, 200) - (130, 232).
-    XDo({"mousemove", "--window", sWindow, "80", "216", "click", "1"});
-    Pause(400);
+    ClickAt("80", "216");
+    WaitForWindow("tarn-menu");
     XDo({"key", "Down", "Return"});
     const std::string chosen = sDemo->WaitForLine("menu ");
     EXPECT_EQ(chosen.rfind("menu Copy Program ticks ", 0), 0u) << chosen;
@@ -323,37 +350,37 @@ TEST_F(DemoWindow, MenuChoicesAndDismissal)
     EXPECT_GT(std::atoi(chosen.substr(chosen.rfind(' ') + 1).c_str()), 5);
 
     // Into the submenu with the keyboard: Window Size, then its second item.
-    XDo({"mousemove", "--window", sWindow, "80", "216", "click", "1"});
-    Pause(400);
+    ClickAt("80", "216");
+    WaitForWindow("tarn-menu");
     XDo({"key", "Down", "Down", "Right", "Down", "Return"});
     EXPECT_EQ(sDemo->WaitForLine("menu ").rfind("menu 75% ", 0), 0u);
 
-    XDo({"mousemove", "--window", sWindow, "80", "216", "click", "1"});
-    Pause(400);
+    ClickAt("80", "216");
+    WaitForWindow("tarn-menu");
     XDo({"key", "Escape"});
     EXPECT_EQ(sDemo->WaitForLine("menu ").rfind("menu none ", 0), 0u);
 
-    XDo({"mousemove", "--window", sWindow, "80", "216", "click", "1"});
-    Pause(400);
-    XDo({"mousemove", "--window", sWindow, "500", "260", "click", "1"}); // outside the menu
+    ClickAt("80", "216");
+    WaitForWindow("tarn-menu");
+    ClickAt("500", "260"); // outside the menu
     EXPECT_EQ(sDemo->WaitForLine("menu ").rfind("menu none ", 0), 0u);
 }
 
 TEST_F(DemoWindow, TextFieldAndMessageBox)
 {
     // Rename at (140, 200) - (240, 232): the field opens with "Init" selected.
-    XDo({"mousemove", "--window", sWindow, "190", "216", "click", "1"});
-    Pause(300);
+    ClickAt("190", "216");
+    WaitForWindow("tarn-text-field");
     XDo({"type", "--delay", "20", "Warm Pad"});
     XDo({"key", "BackSpace", "d", "Return"});
     EXPECT_EQ(sDemo->WaitForLine("text "), "text Warm Pad");
 
-    XDo({"mousemove", "--window", sWindow, "190", "216", "click", "1"});
-    Pause(300);
+    ClickAt("190", "216");
+    WaitForWindow("tarn-text-field");
     XDo({"type", "xyz"});
     XDo({"key", "Escape"});
-    XDo({"mousemove", "--window", sWindow, "300", "216", "click", "1"}); // Message
-    Pause(400);
+    ClickAt("300", "216"); // Message
+    WaitForWindow("tarn-message");
     XDo({"key", "Return"}); // the first button, Yes
     EXPECT_EQ(sDemo->WaitForLine("message "), "message 6");
     for (const std::string& line : sDemo->Drain(200))
