@@ -24,6 +24,10 @@ namespace igraphics
 // "tarn-message", "tarn-text-field", "tarn-editor"), for window managers and test tools.
 void SetWindowClass(Display* display, Window window, const char* instanceName);
 
+// Tells window managers and compositors what kind of window this is, by the name of its
+// _NET_WM_WINDOW_TYPE atom ("_NET_WM_WINDOW_TYPE_DIALOG", "_NET_WM_WINDOW_TYPE_POPUP_MENU").
+void SetWindowType(Display* display, Window window, const char* typeName);
+
 // The font of menus and message boxes at `size` device pixels.
 void SelectUIFont(cairo_t* cr, double size);
 

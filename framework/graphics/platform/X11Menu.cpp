@@ -6,7 +6,6 @@
 #include "framework/graphics/platform/X11Internal.h"
 #include "framework/timer.h"
 
-#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 #include <cairo-xlib.h>
@@ -167,10 +166,7 @@ private:
         level->surface = cairo_xlib_surface_create(
             mDisplay, level->window, DefaultVisual(mDisplay, screen), level->w, level->h);
         SetWindowClass(mDisplay, level->window, "tarn-menu");
-        const Atom windowType = XInternAtom(mDisplay, "_NET_WM_WINDOW_TYPE", False);
-        const Atom menuType = XInternAtom(mDisplay, "_NET_WM_WINDOW_TYPE_POPUP_MENU", False);
-        XChangeProperty(mDisplay, level->window, windowType, XA_ATOM, 32, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(&menuType), 1);
+        SetWindowType(mDisplay, level->window, "_NET_WM_WINDOW_TYPE_POPUP_MENU");
         XMapRaised(mDisplay, level->window);
         XSync(mDisplay, False);
         mLevels.push_back(std::move(level));

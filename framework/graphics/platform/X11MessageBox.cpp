@@ -6,7 +6,6 @@
 #include "framework/graphics/OffscreenPlatform.h"
 #include "framework/graphics/platform/X11Internal.h"
 
-#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 #include <cairo-xlib.h>
@@ -154,10 +153,7 @@ int RunX11MessageBox(X11Platform& platform, const char* text, const char* captio
     const Atom deleteAtom = XInternAtom(display, "WM_DELETE_WINDOW", False);
     Atom protocols[] = {deleteAtom};
     XSetWMProtocols(display, window, protocols, 1);
-    const Atom windowType = XInternAtom(display, "_NET_WM_WINDOW_TYPE", False);
-    const Atom dialogType = XInternAtom(display, "_NET_WM_WINDOW_TYPE_DIALOG", False);
-    XChangeProperty(display, window, windowType, XA_ATOM, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(&dialogType), 1);
+    SetWindowType(display, window, "_NET_WM_WINDOW_TYPE_DIALOG");
     XSizeHints* hints = XAllocSizeHints();
     hints->flags = PPosition | PMinSize | PMaxSize;
     hints->x = x;

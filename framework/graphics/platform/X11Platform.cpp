@@ -242,6 +242,14 @@ void SetWindowClass(Display* display, Window window, const char* instanceName)
     XSetClassHint(display, window, &hint);
 }
 
+void SetWindowType(Display* display, Window window, const char* typeName)
+{
+    const Atom property = XInternAtom(display, "_NET_WM_WINDOW_TYPE", False);
+    const Atom type = XInternAtom(display, typeName, False);
+    XChangeProperty(display, window, property, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&type), 1);
+}
+
 void X11Platform::SetTitle(const char* title)
 {
     if (mDisplay && mWindow && mTopLevel)
