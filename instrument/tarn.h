@@ -93,11 +93,12 @@ public:
     }
     double sampleRate() const { return mSampleRate; }
     int owedSamples() const { return mOwed; }
+    int pendingNoteCount() const { return mPendingNotes.size(); }
 
 private:
     void handleMidiEvents();
     void startControlBlock();
-    void renderSamples(int n);
+    void renderSamples(int n, int position);
     void runOutputChain(double** outputs, int n);
     void forwardToVoices(int index, double value);
     void processWave(double** out, int n);

@@ -173,8 +173,9 @@ void TARN::startControlBlock()
     if (mPhaserOn) mPhaser.update();
 }
 
-// Per sample: due note events, the voices into the bus, the bus into the mix.
-void TARN::renderSamples(int n)
+// Per sample: due note events, the voices into the bus, the bus into the mix. The chunk starts
+// at `position` inside its control block, where the pending events' offsets count from.
+void TARN::renderSamples(int n, int position)
 {
     double* mixL = mMixL.data();
     double* mixR = mMixR.data();
@@ -183,7 +184,8 @@ void TARN::renderSamples(int n)
 
     for (int i = 0; i < n; ++i)
     {
-        while (!mPendingNotes.empty() && mPendingNotes.front().mOffset == i)
+        // Offsets are sorted and below L, so every event of the control block fires in it.
+        while (!mPendingNotes.empty() && mPendingNotes.front().mOffset <= position + i)
         {
             const IMidiMsg msg = mPendingNotes.front();
             mPendingNotes.pop_front();
@@ -280,9 +282,11 @@ void TARN::ProcessBlock(double** /*inputs*/, double** outputs, int nFrames)
     while (remaining > 0)
     {
         int n;
+        int position; // where this chunk starts inside its control block
         if (mOwed <= 0)
         {
             startControlBlock();
+            position = 0;
             n = mControlBlockLength;
             if (n > remaining)
             {
@@ -293,10 +297,11 @@ void TARN::ProcessBlock(double** /*inputs*/, double** outputs, int nFrames)
         else
         {
             // The control block began in an earlier chunk or host block.
+            position = mControlBlockLength - mOwed;
             n = std::min(mOwed, remaining);
             mOwed = std::max(mOwed - remaining, 0);
         }
-        renderSamples(n);
+        renderSamples(n, position);
         runOutputChain(out, n);
         remaining -= n;
     }
