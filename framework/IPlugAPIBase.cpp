@@ -66,9 +66,6 @@ constexpr HostEntry kHostTable[] = {
     {"www", kHostWWW},
 };
 
-// The instance whose process call runs on this thread, if any.
-thread_local const IPlugAPIBase* tProcessingInstance = nullptr;
-
 } // namespace
 
 EHost LookUpHost(const char* hostName)
@@ -113,18 +110,17 @@ void IPlugAPIBase::SetParameterValue(int paramIdx, double normalizedValue)
 
 bool IPlugAPIBase::IsOnAudioThread() const
 {
-    return tProcessingInstance == this;
+    return mAudioThread.load(std::memory_order_acquire) == pthread_self();
 }
 
 IPlugAPIBase::AudioThreadScope::AudioThreadScope(const IPlugAPIBase& plug)
-    : mPrevious(tProcessingInstance)
+    : mPlug(plug), mPrevious(plug.mAudioThread.exchange(pthread_self(), std::memory_order_acq_rel))
 {
-    tProcessingInstance = &plug;
 }
 
 IPlugAPIBase::AudioThreadScope::~AudioThreadScope()
 {
-    tProcessingInstance = mPrevious;
+    mPlug.mAudioThread.store(mPrevious, std::memory_order_release);
 }
 
 void IPlugAPIBase::OnParamChange(int paramIdx, EParamSource source, int sampleOffset)

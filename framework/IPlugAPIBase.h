@@ -4,6 +4,8 @@
 #include "framework/IPlugQueue.h"
 #include "framework/timer.h"
 
+#include <pthread.h>
+
 #include <atomic>
 #include <memory>
 
@@ -154,7 +156,8 @@ public:
         AudioThreadScope& operator=(const AudioThreadScope&) = delete;
 
     private:
-        const IPlugAPIBase* mPrevious;
+        const IPlugAPIBase& mPlug;
+        pthread_t mPrevious;
     };
 
     // Audio thread, at the start of every control block: runs the dispatcher for every
@@ -182,6 +185,10 @@ private:
     std::unique_ptr<Timer> mTimer;
 
     std::atomic<bool> mProcessingActive{false};
+    // The thread inside this instance's process call, or 0. Kept here rather than in
+    // thread-local storage: a module loaded with dlopen gets such storage from the heap on its
+    // first use in every new thread, which would allocate in the host's audio thread.
+    mutable std::atomic<pthread_t> mAudioThread{0};
     IPlugQueue<int> mParamHandOver{kParamHandOverSize};
     std::atomic<bool> mParamHandOverOverflow{false};
     std::atomic<bool> mEditorRefreshOverflow{false};

@@ -2,10 +2,12 @@
 // buffer handling, several instances, and no allocation in process.
 #include "tests/framework/vst3/vst3_test_support.h"
 #include "tests/support/alloc_counter.h"
+#include "tests/support/lock_counter.h"
 #include "tests/support/signal.h"
 
 #include <cmath>
 #include <limits>
+#include <thread>
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
@@ -249,4 +251,58 @@ TEST(VST3Processor, ProcessAllocatesNothing)
     AllocationCounter counter;
     in.component->getState(&stream);
     EXPECT_GT(counter.count(), 0u);
+}
+
+// A host may start its audio thread at any time, also after loading the module: the first
+// process call on a thread that never ran the module's code must neither allocate (thread-local
+// storage of a dlopen'ed module comes from the heap) nor lock.
+TEST(VST3Processor, AFreshAudioThreadAllocatesAndLocksNothing)
+{
+    vst3test::Plugin plugin(48000.0, 512);
+    tarnhost::Instance& in = plugin.instance;
+    std::vector<double> l, r;
+    l.reserve(512);
+    r.reserve(512);
+
+    struct Counts
+    {
+        size_t allocations = 0, locks = 0;
+    } first, later;
+    std::thread audio([&] {
+        for (int block = 0; block < 40; ++block)
+        {
+            in.inputEvents.clear();
+            in.inputChanges.clear();
+            in.outputEvents.clear();
+            in.outputChanges.clear();
+            Event on = tarnhost::EventList::noteOn(block % 5, 0, 48 + block % 30, 0.8f);
+            Event off = tarnhost::EventList::noteOff(200, 0, 48 + (block + 10) % 30);
+            in.inputEvents.addEvent(on);
+            in.inputEvents.addEvent(off);
+            in.inputChanges.add(kMasterVolume, 10, 0.3 + 0.01 * (block % 10));
+            in.inputChanges.add(65538 + 1, 30, (block % 128) / 127.0); // modulation wheel
+            in.inputChanges.add(65538 + 64, 35, block % 2);            // sustain pedal
+            if (block % 10 == 3) in.inputChanges.add(65537, 60, (block % 4) / 63.0); // program
+            Counts& counts = block == 0 ? first : later;
+            AllocationCounter allocations;
+            LockCounter locks;
+            in.process(512, l, r);
+            counts.allocations += allocations.count();
+            counts.locks += locks.count();
+        }
+    });
+    audio.join();
+    EXPECT_EQ(first.allocations, 0u);
+    EXPECT_EQ(first.locks, 0u);
+    EXPECT_EQ(later.allocations, 0u);
+    EXPECT_EQ(later.locks, 0u);
+
+    // The counters see what the module does on such a thread: a state save allocates there.
+    std::thread saver([&] {
+        tarnhost::MemoryStream stream;
+        AllocationCounter counter;
+        in.component->getState(&stream);
+        EXPECT_GT(counter.count(), 0u);
+    });
+    saver.join();
 }
