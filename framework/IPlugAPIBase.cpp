@@ -157,6 +157,7 @@ void IPlugAPIBase::SendParameterValueFromDelegate(int paramIdx, double value, bo
     if (IsOnAudioThread())
     {
         // The audio thread never touches a control: the idle timer shows the value.
+        if (!IsEditorOpen()) return;
         const IParam* param = GetParam(paramIdx);
         if (!param) return;
         const ParamTuple tuple{paramIdx, normalized ? value : param->ToNormalized(value)};
@@ -176,23 +177,62 @@ void IPlugAPIBase::SendParameterValueFromUI(int paramIdx, double normalizedValue
 void IPlugAPIBase::SendParameterValueFromAPI(int paramIdx, double value, bool normalized)
 {
     const IParam* param = GetParam(paramIdx);
-    if (!param) return;
+    if (!param || !IsEditorOpen()) return;
     mParamChangeFromProcessor.Push({paramIdx, normalized ? value : param->ToNormalized(value)});
 }
 
 void IPlugAPIBase::TransmitMidiMsgFromProcessor(const IMidiMsg& msg)
 {
-    mMidiMsgsFromProcessor.Push(msg);
+    if (IsEditorOpen()) mMidiMsgsFromProcessor.Push(msg);
 }
 
 void IPlugAPIBase::TransmitSysExDataFromProcessor(const SysExData& data)
 {
-    mSysExDataFromProcessor.Push(data);
+    if (IsEditorOpen()) mSysExDataFromProcessor.Push(data);
+}
+
+void IPlugAPIBase::OnUIOpen()
+{
+    // Open first, then drop anything older: what arrives from here on is current, and the
+    // base shows every current value.
+    mEditorOpen.store(true, std::memory_order_release);
+    DiscardEditorQueues();
+    IPluginBase::OnUIOpen();
+}
+
+void IPlugAPIBase::OnUIClose()
+{
+    mEditorOpen.store(false, std::memory_order_release);
+    DiscardEditorQueues();
+    IPluginBase::OnUIClose();
+}
+
+void IPlugAPIBase::DiscardEditorQueues()
+{
+    IMidiMsg msg;
+    while (mMidiMsgsFromProcessor.Pop(msg))
+    {
+    }
+    SysExData sysEx;
+    while (mSysExDataFromProcessor.Pop(sysEx))
+    {
+    }
+    ParamTuple tuple;
+    while (mParamChangeFromProcessor.Pop(tuple))
+    {
+    }
+    mEditorRefreshOverflow.store(false, std::memory_order_release);
+}
+
+size_t IPlugAPIBase::EditorQueueSize() const
+{
+    return static_cast<size_t>(mParamChangeFromProcessor.ElementsAvailable() +
+                               mMidiMsgsFromProcessor.ElementsAvailable());
 }
 
 void IPlugAPIBase::OnTimer(Timer& /*timer*/)
 {
-    if (HasUI())
+    if (HasUI() && IsEditorOpen())
     {
         IMidiMsg msg;
         while (mMidiMsgsFromProcessor.Pop(msg))

@@ -136,6 +136,14 @@ public:
     EHost GetHost() const { return mHost; }
     int GetHostVersion() const { return mHostVersion; }
 
+    // The editor's window opened or closed (UI thread). While it is closed the audio thread
+    // keeps nothing for it: an editor reads the current values when it opens.
+    void OnUIOpen() override;
+    void OnUIClose() override;
+    bool IsEditorOpen() const { return mEditorOpen.load(std::memory_order_acquire); }
+    // Entries waiting in the processor-to-editor queues (parameter values and MIDI).
+    size_t EditorQueueSize() const;
+
     // The idle timer (UI thread): hands queued processor MIDI and editor updates to the
     // editor, then OnIdle.
     void OnTimer(Timer& timer);
@@ -180,11 +188,15 @@ protected:
     IPlugQueue<ParamTuple> mParamChangeFromProcessor{kParamQueueSize};
 
 private:
+    // UI thread: drops what the audio thread queued for an editor.
+    void DiscardEditorQueues();
+
     EHost mHost = kHostUninit;
     int mHostVersion = 0;
     std::unique_ptr<Timer> mTimer;
 
     std::atomic<bool> mProcessingActive{false};
+    std::atomic<bool> mEditorOpen{false};
     // The thread inside this instance's process call, or 0. Kept here rather than in
     // thread-local storage: a module loaded with dlopen gets such storage from the heap on its
     // first use in every new thread, which would allocate in the host's audio thread.

@@ -6,6 +6,8 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -34,6 +36,18 @@ bool fileExists(const std::string& path)
 {
     struct stat info;
     return ::stat(path.c_str(), &info) == 0;
+}
+
+// A controller's parameter index as the file holds it. Text that is no number gives -1, except
+// text starting with "0"; a number that does not fit an int gives -1 too, rather than wrapping
+// onto some parameter. Other numbers outside 0..70 are kept: they drive no parameter.
+int parseMappedParam(const char* value)
+{
+    errno = 0;
+    const long parsed = std::strtol(value, nullptr, 10);
+    if (errno == ERANGE || parsed < INT_MIN || parsed > INT_MAX) return -1;
+    if (parsed == 0 && value[0] != '0') return -1;
+    return static_cast<int>(parsed);
 }
 
 } // namespace
@@ -104,9 +118,7 @@ int Synth::loadConfig()
         std::snprintf(key, sizeof(key), "CC%i", c);
         ini::GetPrivateProfileString(kMidiControl, key, "-1", value, kShortBuffer, path);
         if (value[0] == '\0') continue;
-        int param = static_cast<int>(std::strtol(value, nullptr, 10));
-        if (param == 0 && value[0] != '0') param = -1;
-        setMappedParam(c, param);
+        setMappedParam(c, parseMappedParam(value));
     }
     return existed ? 0 : 11;
 }

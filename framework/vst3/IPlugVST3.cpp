@@ -217,6 +217,7 @@ tresult IPlugVST3::SetComponentStateFromHost(IBStream* state)
 tresult IPlugVST3::GetComponentStateForHost(IBStream* state)
 {
     if (!state) return kInvalidArgument;
+    AdoptPendingPreset(); // a program a MIDI program change made current is named and filled
     IByteChunk chunk;
     if (!SerializeState(chunk)) return kResultFalse;
     const int32 bypass = GetBypassed() ? 1 : 0;
@@ -343,6 +344,7 @@ tresult IPlugVST3::getParamStringByValue(ParamID id, ParamValue valueNormalized,
     }
     else if (id == kPresetParam)
     {
+        AdoptPendingPreset();
         text = GetPresetName(PresetIndexFromNormalized(valueNormalized));
     }
     else
@@ -497,6 +499,7 @@ tresult IPlugVST3::getProgramName(ProgramListID listId, int32 programIndex, Stri
     if (!name || listId != static_cast<ProgramListID>(kPresetParam) || !HasProgramList() ||
         programIndex < 0 || programIndex >= NPresets())
         return kInvalidArgument;
+    AdoptPendingPreset();
     Utf8ToUtf16(GetPresetName(programIndex), name, 128);
     return kResultTrue;
 }

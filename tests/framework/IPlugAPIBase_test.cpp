@@ -164,6 +164,7 @@ TEST(ParameterRouting, ChangesFromAnotherThreadWaitForTheAudioThreadWhileProcess
 TEST(IdleTimer, HandsProcessorMidiToTheEditorUpToTheQueueSize)
 {
     RecordingPlug plug;
+    plug.OnUIOpen();
     for (int i = 0; i < 40; ++i)
         plug.TransmitMidiMsgFromProcessor(IMidiMsg(i, 0x90, 60, 100));
     plug.GetIdleTimer().Fire();
@@ -175,6 +176,8 @@ TEST(IdleTimer, HandsProcessorMidiToTheEditorUpToTheQueueSize)
 TEST(IdleTimer, ShowsValuesTheAudioThreadChanged)
 {
     RecordingPlug plug;
+    plug.OnUIOpen(); // shows every current value
+    plug.uiHooks.clear();
     {
         IPlugAPIBase::AudioThreadScope audio(plug);
         plug.SendParameterValueFromDelegate(1, 0.75, true);
@@ -183,6 +186,35 @@ TEST(IdleTimer, ShowsValuesTheAudioThreadChanged)
     plug.GetIdleTimer().Fire();
     ASSERT_EQ(plug.uiHooks.size(), 1u);
     EXPECT_EQ(plug.uiHooks[0], std::make_pair(1, kDelegate));
+}
+
+TEST(IdleTimer, NothingIsKeptForAClosedEditor)
+{
+    RecordingPlug plug;
+    auto audioThreadWork = [&] {
+        IPlugAPIBase::AudioThreadScope audio(plug);
+        for (int i = 0; i < 2000; ++i)
+        {
+            plug.SendParameterValueFromDelegate(i % 3, 0.25, true);
+            plug.TransmitMidiMsgFromProcessor(IMidiMsg(0, 0x90, 60, 100));
+        }
+    };
+    audioThreadWork(); // no editor: nothing waits for one
+    EXPECT_EQ(plug.EditorQueueSize(), 0u);
+    plug.GetIdleTimer().Fire();
+    EXPECT_TRUE(plug.uiHooks.empty());
+    EXPECT_EQ(plug.idles, 1); // idle work runs without an editor
+
+    // Stale entries queued while the editor was open are dropped when it closes; the next
+    // editor starts from the current values.
+    plug.OnUIOpen();
+    audioThreadWork();
+    plug.OnUIClose();
+    EXPECT_EQ(plug.EditorQueueSize(), 0u);
+    plug.uiHooks.clear();
+    plug.OnUIOpen();
+    EXPECT_EQ(plug.uiHooks.size(), 3u);
+    EXPECT_EQ(plug.midiToEditor, 0);
 }
 
 TEST(IdleTimer, FireDueRunsEachLiveTimerAtItsInterval)

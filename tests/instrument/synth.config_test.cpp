@@ -103,6 +103,9 @@ TEST(Settings, LoadConfigReadsEveryRule)
                  "CC8=x\n"
                  "CC9=12abc\n"
                  "CC10=-3\n"
+                 "CC12=4294967308\n" // 2^32 + 12: no int, so no parameter 12 either
+                 "CC13=-2147483649\n"
+                 "CC14=2147483647\n"
                  "[Global]\n"
                  "Path to Program Files=/music/programs\n"
                  "[Startup Bank]\n"
@@ -118,6 +121,9 @@ TEST(Settings, LoadConfigReadsEveryRule)
     EXPECT_EQ(plug->getMappedParam(9), 12);
     EXPECT_EQ(plug->getMappedParam(10), -3); // stored, though no parameter answers to it
     EXPECT_EQ(plug->getMappedParam(11), -1);
+    EXPECT_EQ(plug->getMappedParam(12), -1);
+    EXPECT_EQ(plug->getMappedParam(13), -1);
+    EXPECT_EQ(plug->getMappedParam(14), 2147483647);
     EXPECT_EQ(plug->programFolder(), "/music/programs");
     EXPECT_EQ(plug->startupBank(), "/music/startup.fxb");
 
