@@ -71,7 +71,7 @@ void PreFilter::setQ(double q)
 
 void PreFilter::processAdd(const double groups[][2], double& outL, double& outR, double level)
 {
-    double acc[2];
+    double acc[2] = {0.0, 0.0};
     for (int k = 0; k < kNumFilters; ++k)
     {
         const GroupMix& m = kMix[k];
@@ -87,10 +87,8 @@ void PreFilter::processAdd(const double groups[][2], double& outL, double& outR,
             static_cast<LowPass6dB&>(*filters[k]).LowPass6dB::process(in, out);
         else
             static_cast<LowPass&>(*filters[k]).LowPass::process(in, out);
-        if (k == 0)
-            acc[0] = out[0], acc[1] = out[1];
-        else
-            acc[0] += out[0], acc[1] += out[1];
+        acc[0] += out[0];
+        acc[1] += out[1];
     }
     outL += level * acc[0];
     outR += level * acc[1];

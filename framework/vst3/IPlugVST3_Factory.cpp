@@ -142,7 +142,17 @@ tresult VST3PluginFactory::createInstance(FIDString cid, FIDString iid, void** o
     *obj = nullptr;
     if (!cid || !iid) return kInvalidArgument;
     if (std::memcmp(cid, mClassInfo.cid, 16) != 0) return kNoInterface;
-    FUnknown* instance = mCreate ? mCreate(nullptr) : nullptr;
+    // No exception may cross into the host: an instance that cannot get its memory is a
+    // failed creation.
+    FUnknown* instance = nullptr;
+    try
+    {
+        instance = mCreate ? mCreate(nullptr) : nullptr;
+    }
+    catch (...)
+    {
+        instance = nullptr;
+    }
     if (!instance) return kOutOfMemory;
     // The host's reference comes from queryInterface; the creation reference is given up.
     const tresult result = instance->queryInterface(iid, obj);
