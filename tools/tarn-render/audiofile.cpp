@@ -99,15 +99,15 @@ bool AudioFileWriter::open(const std::string& path, int sampleRate, SampleFormat
     info.format = SndfileFormat(mContainer, format);
     if (!sf_format_check(&info))
         return fail("cannot write " + path + " at " + std::to_string(sampleRate) + " Hz", error);
-    if (!mFile.Open(path.c_str())) return fail("cannot write " + path + ": " + SystemReason(), error);
+    if (!mFile.Open(path.c_str()))
+        return fail("cannot write " + path + ": " + SystemReason(), error);
     mSound = sf_open_fd(mFile.Fd(), SFM_WRITE, &info, SF_FALSE);
     if (!mSound) return fail("cannot write " + path + ": " + sf_strerror(nullptr), error);
     if (format == SampleFormat::Pcm24) sf_command(mSound, SFC_SET_CLIPPING, nullptr, SF_TRUE);
     return true;
 }
 
-bool AudioFileWriter::write(const double* left, const double* right, int frames,
-                            std::string& error)
+bool AudioFileWriter::write(const double* left, const double* right, int frames, std::string& error)
 {
     if (!mSound) return fail("no file is open", error);
     if (frames <= 0) return true;

@@ -46,8 +46,8 @@ public:
 
     // Creates the file that will replace `path`. `expectedFrames` (the render's length) picks
     // WAV or RF64. False with a reason when the file cannot be created; nothing is touched then.
-    bool open(const std::string& path, int sampleRate, SampleFormat format,
-              int64_t expectedFrames, std::string& error);
+    bool open(const std::string& path, int sampleRate, SampleFormat format, int64_t expectedFrames,
+              std::string& error);
     // Appends `frames` stereo frames. Fixed-point files clip at full scale.
     bool write(const double* left, const double* right, int frames, std::string& error);
     // Finishes the file, checks it reads back whole and moves it over the target.

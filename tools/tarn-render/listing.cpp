@@ -85,8 +85,8 @@ bool ListParams(const std::string& bundle, std::string& text, std::string& error
         const double low = controller->normalizedParamToPlain(info.id, 0.0);
         const double high = controller->normalizedParamToPlain(info.id, 1.0);
         String128 shown = {};
-        std::string fallback = Format("%g", controller->normalizedParamToPlain(
-                                                info.id, info.defaultNormalizedValue));
+        std::string fallback =
+            Format("%g", controller->normalizedParamToPlain(info.id, info.defaultNormalizedValue));
         const std::string defaultText =
             controller->getParamStringByValue(info.id, info.defaultNormalizedValue, shown) ==
                     kResultOk

@@ -3,8 +3,11 @@
 #include "tools/tarn-render/listing.h"
 #include "tools/tarn-render/render.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -118,8 +121,7 @@ bool parseArguments(int argc, char** argv, Arguments& args, std::string& message
         }
         else if (arg == "--tail")
         {
-            if (!parseNumber(text, number) || number < 0 ||
-                number > tarnhost::kMaxRenderSeconds)
+            if (!parseNumber(text, number) || number < 0 || number > tarnhost::kMaxRenderSeconds)
             {
                 message = std::string("--tail wants seconds from 0 to six hours, got ") + text;
                 return false;
@@ -185,6 +187,37 @@ int list(const Arguments& args)
     return 0;
 }
 
+// Two names for one file: the same path, or the same file on disk.
+bool sameFile(const std::string& a, const std::string& b)
+{
+    if (a.empty() || b.empty()) return false;
+    if (a == b) return true;
+    struct stat sa, sb;
+    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+// An output that would overwrite an input or the other output; "" when there is none.
+std::string clashingPaths(const Arguments& args)
+{
+    const std::string& out = args.output.audioPath;
+    const std::string& state = args.output.statePath;
+    for (const std::string* input : {&args.options.midiPath, &args.options.loadState})
+    {
+        if (sameFile(out, *input)) return "--out would write over the input " + *input;
+        if (sameFile(state, *input)) return "--save-state would write over the input " + *input;
+    }
+    if (sameFile(out, state)) return "--out and --save-state name the same file";
+    return "";
+}
+
+volatile std::sig_atomic_t sInterrupted = 0;
+
+void onInterrupt(int)
+{
+    sInterrupted = 1;
+}
+
 void warnAboutClipping(int64_t clipped, double peak)
 {
     std::fprintf(stderr,
@@ -219,6 +252,8 @@ int main(int argc, char** argv)
         usage(stderr);
         return 2;
     }
+    const std::string clash = clashingPaths(args);
+    if (!clash.empty()) return refuse(clash);
 
     tarnhost::MidiSong song;
     std::string error;
@@ -236,6 +271,11 @@ int main(int argc, char** argv)
                          fraction * seconds, seconds);
         };
     }
+
+    // Ctrl-C and kill stop the render between blocks, so the unfinished files are removed.
+    for (int signal : {SIGINT, SIGTERM, SIGHUP})
+        std::signal(signal, onInterrupt);
+    options.cancelled = [] { return sInterrupted != 0; };
 
     tarnhost::RenderResult result;
     int64_t clipped = 0;

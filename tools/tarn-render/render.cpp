@@ -179,8 +179,7 @@ bool RenderSong(const RenderOptions& options, const MidiSong& song, const AudioS
         for (; next < song.events.size(); ++next)
         {
             const MidiEvent& e = song.events[next];
-            const int64_t frame =
-                static_cast<int64_t>(std::floor(e.seconds * options.sampleRate));
+            const int64_t frame = static_cast<int64_t>(std::floor(e.seconds * options.sampleRate));
             if (frame >= done + n) break;
             const int offset = static_cast<int>(std::max<int64_t>(0, frame - done));
             const int channel = e.status & 0x0F;
@@ -254,6 +253,11 @@ bool RenderSong(const RenderOptions& options, const MidiSong& song, const AudioS
             result.peak = std::max(result.peak, std::max(std::fabs(left[static_cast<size_t>(i)]),
                                                          std::fabs(right[static_cast<size_t>(i)])));
         if (!sink(left, right, error)) return false;
+        if (options.cancelled && options.cancelled())
+        {
+            error = "interrupted";
+            return false;
+        }
         done += n;
         result.frames = done;
         const double fraction = double(done) / double(totalFrames);

@@ -31,18 +31,20 @@ struct RenderOptions
     int program = -1; // -1: leave the program as it is
     // Parameter settings: id or title, normalised value 0..1.
     std::vector<std::pair<std::string, double>> params;
-    std::string loadState; // a component state file to restore first ("" for none)
+    std::string loadState;  // a component state file to restore first ("" for none)
     bool keepState = false; // collect the component state after rendering
     // Called now and then with the fraction done (0..1).
     std::function<void(double)> progress;
+    // Asked after every block; true stops the render.
+    std::function<bool()> cancelled;
 };
 
 struct RenderResult
 {
     int64_t frames = 0;
-    int droppedEvents = 0;       // MIDI messages the instrument offers no route for
-    double peak = 0.0;           // largest absolute sample
-    std::vector<uint8_t> state;  // the component state after rendering (with keepState)
+    int droppedEvents = 0;      // MIDI messages the instrument offers no route for
+    double peak = 0.0;          // largest absolute sample
+    std::vector<uint8_t> state; // the component state after rendering (with keepState)
 };
 
 // Takes each rendered block; false stops the render with the reason in `error`.

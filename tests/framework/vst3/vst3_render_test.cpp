@@ -4,13 +4,13 @@
 #include "tools/tarn-render/midifile.h"
 #include "tools/tarn-render/render.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <sndfile.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <dirent.h>
-#include <fcntl.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -122,9 +122,8 @@ struct ToolRun
     long peakKilobytes = 0; // the child's peak resident set
 };
 
-// Runs tarn-render with `args` (the bundle is added). A file-size limit makes every write past
-// it fail as on a full disk.
-ToolRun render(const Folder& folder, std::vector<std::string> args, rlim_t fileSizeLimit = RLIM_INFINITY)
+pid_t startRender(const Folder& folder, std::vector<std::string> args,
+                  rlim_t fileSizeLimit = RLIM_INFINITY)
 {
     args.insert(args.begin(), TARN_RENDER_PATH);
     args.push_back(TARN_BUNDLE_PATH);
@@ -148,17 +147,30 @@ ToolRun render(const Folder& folder, std::vector<std::string> args, rlim_t fileS
         execv(argv[0], argv.data());
         _exit(127);
     }
+    return pid;
+}
+
+ToolRun finishRender(const Folder& folder, pid_t pid)
+{
     ToolRun run;
     int status = 0;
     rusage usage{};
     if (pid > 0 && wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status))
         run.exitCode = WEXITSTATUS(status);
     run.peakKilobytes = usage.ru_maxrss;
-    run.out = readText(outPath);
-    run.err = readText(errPath);
-    std::remove(outPath.c_str());
-    std::remove(errPath.c_str());
+    run.out = readText(folder / ".stdout");
+    run.err = readText(folder / ".stderr");
+    std::remove((folder / ".stdout").c_str());
+    std::remove((folder / ".stderr").c_str());
     return run;
+}
+
+// Runs tarn-render with `args` (the bundle is added). A file-size limit makes every write past
+// it fail as on a full disk.
+ToolRun render(const Folder& folder, std::vector<std::string> args,
+               rlim_t fileSizeLimit = RLIM_INFINITY)
+{
+    return finishRender(folder, startRender(folder, std::move(args), fileSizeLimit));
 }
 
 // A loud chord for `seconds`.
@@ -294,8 +306,8 @@ TEST(VST3Render, FullDiskLeavesExistingFilesAsTheyWere)
     struct Case
     {
         const char* output;
-        double seconds;  // of the song
-        rlim_t limit;    // bytes any one file may reach
+        double seconds; // of the song
+        rlim_t limit;   // bytes any one file may reach
         const char* failing;
     };
     // The state is about 1 KiB: a 50 ms song at 1 kHz makes a WAV file smaller than that.
@@ -311,10 +323,11 @@ TEST(VST3Render, FullDiskLeavesExistingFilesAsTheyWere)
         ASSERT_TRUE(chordSong(c.seconds).save(folder / "song.mid", 1));
         writeText(folder / c.output, "the good old render");
         writeText(folder / "state.bin", "the good old state");
-        const ToolRun run = render(folder, {"--quiet", "--rate", "1000", "--tail", "0", "--midi",
-                                        folder / "song.mid", "--out", folder / c.output,
-                                        "--save-state", folder / "state.bin"},
-                               c.limit);
+        const ToolRun run =
+            render(folder,
+                   {"--quiet", "--rate", "1000", "--tail", "0", "--midi", folder / "song.mid",
+                    "--out", folder / c.output, "--save-state", folder / "state.bin"},
+                   c.limit);
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_NE(run.err.find(folder / c.failing), std::string::npos) << run.err;
         EXPECT_TRUE(readText(folder / c.output) == "the good old render");
@@ -330,9 +343,9 @@ TEST(VST3Render, LongRendersKeepMemoryBounded)
     ASSERT_TRUE(chordSong().save(folder / "song.mid", 1));
     auto peak = [&](const char* tail)
     {
-        const ToolRun run = render(folder, {"--quiet", "--rate", "1000", "--block", "65536", "--tail",
-                                        tail, "--midi", folder / "song.mid", "--out",
-                                        folder / "long.wav"});
+        const ToolRun run =
+            render(folder, {"--quiet", "--rate", "1000", "--block", "65536", "--tail", tail,
+                            "--midi", folder / "song.mid", "--out", folder / "long.wav"});
         EXPECT_EQ(run.exitCode, 0) << run.err;
         return run.peakKilobytes;
     };
@@ -347,28 +360,59 @@ TEST(VST3Render, UnwritablePathsAreRefusedBeforeRendering)
 {
     Folder folder;
     ASSERT_TRUE(chordSong().save(folder / "song.mid", 1));
+    const std::string song = readText(folder / "song.mid");
     const std::string missing = folder / "no such folder";
     const struct
     {
         std::string out, state, named;
+        int exitCode;
     } cases[] = {
-        {missing + "/song.wav", "", missing},
-        {folder / "song.wav", missing + "/state.bin", missing},
-        {folder.operator/(""), "", folder / ""}, // a folder is no file
-        {folder / "song.mp3", "", ".mp3"},
+        {missing + "/song.wav", "", missing, 1},
+        {folder / "song.wav", missing + "/state.bin", missing, 1},
+        {folder.operator/(""), "", folder / "", 1}, // a folder is no file
+        {folder / "song.mp3", "", ".mp3", 1},
+        {folder / "song.mid", "", "input", 2}, // the input is never written over
+        {folder / "song.wav", folder / "./song.mid", "input", 2},
+        {folder / "take.wav", folder / "take.wav", "same file", 2},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.out + " " + c.state);
-        std::vector<std::string> args = {"--rate", "1000", "--tail", "20", "--midi",
-                                         folder / "song.mid", "--out", c.out};
+        std::vector<std::string> args = {
+            "--rate", "1000", "--tail", "20", "--midi", folder / "song.mid", "--out", c.out};
         if (!c.state.empty()) args.insert(args.end(), {"--save-state", c.state});
         const ToolRun run = render(folder, args);
-        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.exitCode, c.exitCode);
         EXPECT_NE(run.err.find(c.named), std::string::npos) << run.err;
         EXPECT_EQ(run.err.find('%'), std::string::npos) << "rendering began:\n" << run.err;
         EXPECT_EQ(folder.names().size(), 1u); // nothing written beside the song
+        EXPECT_TRUE(readText(folder / "song.mid") == song);
     }
+}
+
+// Stopped by a signal, the render removes its unfinished files and leaves the old ones.
+TEST(VST3Render, AnInterruptedRenderLeavesNoTrace)
+{
+    Folder folder;
+    ASSERT_TRUE(chordSong().save(folder / "song.mid", 1));
+    writeText(folder / "song.wav", "the good old render");
+    const pid_t pid = startRender(folder, {"--quiet", "--tail", "3600", "--midi",
+                                           folder / "song.mid", "--out", folder / "song.wav"});
+    // Interrupt once the render is under way: its temporary file is there.
+    bool started = false;
+    for (int wait = 0; wait < 400 && !started; ++wait)
+    {
+        usleep(25000);
+        started = folder.names().size() > 2;
+    }
+    usleep(200000);
+    kill(pid, SIGTERM);
+    const ToolRun run = finishRender(folder, pid);
+    EXPECT_TRUE(started);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("interrupted"), std::string::npos) << run.err;
+    EXPECT_TRUE(readText(folder / "song.wav") == "the good old render");
+    EXPECT_EQ(folder.names().size(), 2u);
 }
 
 TEST(VST3Render, NumbersOutOfRangeOrNotWholeAreRefused)
@@ -389,8 +433,8 @@ TEST(VST3Render, NumbersOutOfRangeOrNotWholeAreRefused)
     };
     for (const auto& c : refused)
     {
-        const ToolRun run = render(folder, {c.option, c.value, "--midi", folder / "song.mid", "--out",
-                                        folder / "song.wav"});
+        const ToolRun run = render(folder, {c.option, c.value, "--midi", folder / "song.mid",
+                                            "--out", folder / "song.wav"});
         EXPECT_EQ(run.exitCode, 2) << c.option << " " << c.value;
         EXPECT_NE(run.err.find(c.limit), std::string::npos) << run.err;
     }
@@ -399,9 +443,9 @@ TEST(VST3Render, NumbersOutOfRangeOrNotWholeAreRefused)
     // Both ends of the range are taken and written as given.
     for (int rate : {1000, 768000})
     {
-        const ToolRun run = render(folder, {"--quiet", "--rate", std::to_string(rate), "--tail", "0",
-                                        "--midi", folder / "song.mid", "--out",
-                                        folder / "song.wav"});
+        const ToolRun run =
+            render(folder, {"--quiet", "--rate", std::to_string(rate), "--tail", "0", "--midi",
+                            folder / "song.mid", "--out", folder / "song.wav"});
         EXPECT_EQ(run.exitCode, 0) << run.err;
         EXPECT_EQ(soundInfo(folder / "song.wav").rate, rate);
     }
@@ -417,12 +461,14 @@ TEST(VST3Render, ClippingIsWarnedAboutAndCutAtFullScale)
         const char* out;
         const char* extra;
         bool warned;
-    } cases[] = {{"loud.wav", "--quiet", true}, {"loud.flac", "--quiet", true},
+    } cases[] = {{"loud.wav", "--quiet", true},
+                 {"loud.flac", "--quiet", true},
                  {"loud.wav", "--float", false}};
     for (const auto& c : cases)
     {
-        const ToolRun run = render(folder, {c.extra, "--rate", "44100", "--param", "Master Volume=1",
-                                        "--midi", folder / "song.mid", "--out", folder / c.out});
+        const ToolRun run =
+            render(folder, {c.extra, "--rate", "44100", "--param", "Master Volume=1", "--midi",
+                            folder / "song.mid", "--out", folder / c.out});
         EXPECT_EQ(run.exitCode, 0) << run.err;
         EXPECT_EQ(run.err.find("clips") != std::string::npos, c.warned) << c.out << run.err;
         std::vector<double> samples;
@@ -508,7 +554,7 @@ TEST(VST3Render, TheContainerFollowsTheExtensionAndTheLength)
     for (const auto& f : files)
     {
         const ToolRun run = render(folder, {f.extra, "--rate", "44100", "--tail", "1", "--midi",
-                                        folder / "song.mid", "--out", folder / f.out});
+                                            folder / "song.mid", "--out", folder / f.out});
         EXPECT_EQ(run.exitCode, 0) << run.err;
         const SoundInfo info = soundInfo(folder / f.out);
         EXPECT_EQ(info.format, f.format) << f.out;
