@@ -275,6 +275,8 @@ int main(int argc, char** argv)
     // Ctrl-C and kill stop the render between blocks, so the unfinished files are removed.
     for (int signal : {SIGINT, SIGTERM, SIGHUP})
         std::signal(signal, onInterrupt);
+    // A file-size limit then fails the write like a full disk instead of killing the process.
+    std::signal(SIGXFSZ, SIG_IGN);
     options.cancelled = [] { return sInterrupted != 0; };
 
     tarnhost::RenderResult result;

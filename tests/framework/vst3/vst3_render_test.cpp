@@ -141,7 +141,6 @@ pid_t startRender(const Folder& folder, std::vector<std::string> args,
         const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(out, 1);
         dup2(err, 2);
-        signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{fileSizeLimit, fileSizeLimit};
         setrlimit(RLIMIT_FSIZE, &limit);
         execv(argv[0], argv.data());
@@ -166,7 +165,7 @@ ToolRun finishRender(const Folder& folder, pid_t pid)
 }
 
 // Runs tarn-render with `args` (the bundle is added). A file-size limit makes every write past
-// it fail as on a full disk.
+// it fail as on a full disk (the tool takes no SIGXFSZ for it).
 ToolRun render(const Folder& folder, std::vector<std::string> args,
                rlim_t fileSizeLimit = RLIM_INFINITY)
 {
