@@ -3,14 +3,13 @@
 #include "framework/IPlugFXP.h"
 
 #include "framework/IPlugPluginBase.h"
+#include "framework/replace_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
-#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -105,73 +104,12 @@ bool ReadWholeFile(const char* path, IByteChunk& image)
     return ok;
 }
 
-namespace
-{
-
-bool WriteAll(int fd, const uint8_t* data, int size)
-{
-    int done = 0;
-    while (done < size)
-    {
-        const ssize_t n = write(fd, data + done, static_cast<size_t>(size - done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<int>(n);
-    }
-    return true;
-}
-
-std::atomic<unsigned> sTempCounter{0};
-
-} // namespace
-
 bool WriteWholeFile(const char* path, const IByteChunk& image)
 {
-    if (!path || path[0] == '\0') return false;
-
-    std::string target(path);
-    struct stat st;
-    const bool exists = lstat(path, &st) == 0;
-    if (exists && S_ISLNK(st.st_mode))
-    {
-        char resolved[PATH_MAX];
-        if (realpath(path, resolved)) target = resolved;
-    }
-    const bool targetExists = stat(target.c_str(), &st) == 0;
-
-    int fd = -1;
-    std::string temp;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt)
-    {
-        temp = target + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(sTempCounter++);
-        fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) return false;
-    }
-    if (fd < 0) return false;
-    if (targetExists && S_ISREG(st.st_mode))
-        fchmod(fd, st.st_mode & 07777); // the replacement keeps the old file's permissions
-
-    bool ok = WriteAll(fd, image.GetData(), image.Size());
-    ok = fsync(fd) == 0 && ok;
-    ok = close(fd) == 0 && ok;
-    ok = ok && rename(temp.c_str(), target.c_str()) == 0;
-    if (!ok)
-    {
-        unlink(temp.c_str());
-        return false;
-    }
-
-    // Make the rename itself durable.
-    const size_t slash = target.find_last_of('/');
-    const std::string folder =
-        slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
-    const int dirFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0)
-    {
-        fsync(dirFd);
-        close(dirFd);
-    }
-    return true;
+    ReplacementFile file;
+    return file.Open(path) &&
+           WriteAllBytes(file.Fd(), image.GetData(), static_cast<size_t>(image.Size())) &&
+           file.Commit();
 }
 
 } // namespace fxp

@@ -1,9 +1,5 @@
 #include "instrument/offline.h"
 
-#include <cstdint>
-#include <cstdio>
-#include <cstring>
-
 using namespace iplug;
 
 OfflineRenderer::OfflineRenderer(const InstanceInfo& info) : mPlug(new TARN(info))
@@ -83,54 +79,4 @@ void OfflineRenderer::render(int nFrames, int blockSize, const std::vector<IMidi
         renderBlock(outputs, n);
         done += n;
     }
-}
-
-namespace
-{
-
-void put16(std::FILE* f, uint16_t v)
-{
-    const uint8_t b[2] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)};
-    std::fwrite(b, 1, 2, f);
-}
-
-void put32(std::FILE* f, uint32_t v)
-{
-    const uint8_t b[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8),
-                          static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 24)};
-    std::fwrite(b, 1, 4, f);
-}
-
-} // namespace
-
-bool writeWavFile(const std::string& path, const std::vector<double>& left,
-                  const std::vector<double>& right, int sampleRate)
-{
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    const uint32_t frames =
-        static_cast<uint32_t>(left.size() < right.size() ? left.size() : right.size());
-    const uint32_t dataBytes = frames * 2 * 4;
-    std::fwrite("RIFF", 1, 4, f);
-    put32(f, 36 + dataBytes);
-    std::fwrite("WAVEfmt ", 1, 8, f);
-    put32(f, 16);
-    put16(f, 3); // IEEE float
-    put16(f, 2);
-    put32(f, static_cast<uint32_t>(sampleRate));
-    put32(f, static_cast<uint32_t>(sampleRate) * 8);
-    put16(f, 8);
-    put16(f, 32);
-    std::fwrite("data", 1, 4, f);
-    put32(f, dataBytes);
-    for (uint32_t i = 0; i < frames; ++i)
-    {
-        const float samples[2] = {static_cast<float>(left[i]), static_cast<float>(right[i])};
-        uint32_t bits[2];
-        std::memcpy(bits, samples, sizeof(bits));
-        put32(f, bits[0]);
-        put32(f, bits[1]);
-    }
-    const bool ok = std::ferror(f) == 0;
-    return std::fclose(f) == 0 && ok;
 }

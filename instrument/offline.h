@@ -43,7 +43,3 @@ private:
     std::vector<iplug::IMidiMsg> mPendingMidi;
     bool mStarted = false;
 };
-
-// Writes a stereo 32-bit float WAV file. Returns false when the file cannot be written.
-bool writeWavFile(const std::string& path, const std::vector<double>& left,
-                  const std::vector<double>& right, int sampleRate);

@@ -9,6 +9,7 @@ packages=(
     libgtest-dev libgmock-dev googletest
     libbenchmark-dev
     libcairo2-dev libfreetype-dev libx11-dev libstb-dev
+    libsndfile1-dev                   # tarn-render's WAV, RF64 and FLAC output
     fonts-roboto-unhinted
     xvfb xauth xdotool imagemagick
     ardour                            # its VST 3 scanner checks the bundle (tests)

@@ -1,6 +1,7 @@
 // Renders a short demo tune through the instrument's engine to a WAV file and prints its
 // length and peak level.
 #include "instrument/offline.h"
+#include "tools/tarn-render/audiofile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -75,9 +76,12 @@ int main(int argc, char** argv)
     double peak = 0.0;
     for (size_t i = 0; i < left.size(); ++i)
         peak = std::max(peak, std::max(std::fabs(left[i]), std::fabs(right[i])));
-    if (!writeWavFile(path, left, right, kSampleRate))
+    tarnhost::AudioFileWriter file;
+    std::string error;
+    if (!file.open(path, kSampleRate, tarnhost::SampleFormat::Float32, frames, error) ||
+        !file.write(left.data(), right.data(), frames, error) || !file.commit(error))
     {
-        std::fprintf(stderr, "cannot write %s\n", path.c_str());
+        std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
     std::printf("%s: %.2f s, peak %.1f dBFS\n", path.c_str(), frames / double(kSampleRate),

@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
@@ -57,25 +59,38 @@ bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes)
     return ok;
 }
 
-bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes)
-{
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && ok;
-}
-
 } // namespace
 
-bool RenderSong(const RenderOptions& options, const MidiSong& song, RenderResult& result,
-                std::string& error)
+bool RenderLength(const RenderOptions& options, const MidiSong& song, int64_t& frames,
+                  std::string& error)
 {
-    result = RenderResult();
-    if (options.sampleRate < 1000.0 || options.blockSize < 1)
+    if (options.sampleRate < kMinSampleRate || options.sampleRate > kMaxSampleRate)
     {
-        error = "sample rate and block size must be positive";
+        error = "the sample rate must be " + std::to_string(kMinSampleRate) + " to " +
+                std::to_string(kMaxSampleRate) + " Hz";
         return false;
     }
+    if (options.blockSize < 1 || options.blockSize > kMaxBlockSize)
+    {
+        error = "the block size must be 1 to " + std::to_string(kMaxBlockSize);
+        return false;
+    }
+    const double seconds = song.lastEventSeconds + std::max(0.0, options.tailSeconds);
+    if (!(seconds <= kMaxRenderSeconds))
+    {
+        error = "the song is longer than six hours";
+        return false;
+    }
+    frames = static_cast<int64_t>(std::ceil(seconds * options.sampleRate));
+    return true;
+}
+
+bool RenderSong(const RenderOptions& options, const MidiSong& song, const AudioSink& sink,
+                RenderResult& result, std::string& error)
+{
+    result = RenderResult();
+    int64_t totalFrames = 0;
+    if (!RenderLength(options, song, totalFrames, error)) return false;
 
     Module module;
     if (!module.load(options.bundle, error)) return false;
@@ -138,24 +153,14 @@ bool RenderSong(const RenderOptions& options, const MidiSong& song, RenderResult
         firstBlock.add(id, 0, setting.second);
     }
 
-    const double seconds = song.lastEventSeconds + std::max(0.0, options.tailSeconds);
-    const long long totalFrames = static_cast<long long>(std::ceil(seconds * options.sampleRate));
-    if (totalFrames > static_cast<long long>(options.sampleRate) * 3600 * 6)
-    {
-        error = "the song is longer than six hours";
-        return false;
-    }
-    result.left.reserve(static_cast<size_t>(totalFrames));
-    result.right.reserve(static_cast<size_t>(totalFrames));
-
     std::vector<double> left, right;
     left.reserve(static_cast<size_t>(options.blockSize));
     right.reserve(static_cast<size_t>(options.blockSize));
     size_t next = 0;
     double lastReported = 0.0;
-    for (long long done = 0; done < totalFrames;)
+    for (int64_t done = 0; done < totalFrames;)
     {
-        const int n = static_cast<int>(std::min<long long>(options.blockSize, totalFrames - done));
+        const int n = static_cast<int>(std::min<int64_t>(options.blockSize, totalFrames - done));
         instance.inputChanges.clear();
         instance.inputEvents.clear();
         instance.outputChanges.clear();
@@ -174,10 +179,9 @@ bool RenderSong(const RenderOptions& options, const MidiSong& song, RenderResult
         for (; next < song.events.size(); ++next)
         {
             const MidiEvent& e = song.events[next];
-            const long long frame =
-                static_cast<long long>(std::floor(e.seconds * options.sampleRate));
+            const int64_t frame = static_cast<int64_t>(std::floor(e.seconds * options.sampleRate));
             if (frame >= done + n) break;
-            const int offset = static_cast<int>(std::max(0LL, frame - done));
+            const int offset = static_cast<int>(std::max<int64_t>(0, frame - done));
             const int channel = e.status & 0x0F;
             const int kind = e.status >> 4;
             ParamID id = 0;
@@ -245,9 +249,17 @@ bool RenderSong(const RenderOptions& options, const MidiSong& song, RenderResult
             }
         }
         instance.process(n, left, right);
-        result.left.insert(result.left.end(), left.begin(), left.end());
-        result.right.insert(result.right.end(), right.begin(), right.end());
+        for (int i = 0; i < n; ++i)
+            result.peak = std::max(result.peak, std::max(std::fabs(left[static_cast<size_t>(i)]),
+                                                         std::fabs(right[static_cast<size_t>(i)])));
+        if (!sink(left, right, error)) return false;
+        if (options.cancelled && options.cancelled())
+        {
+            error = "interrupted";
+            return false;
+        }
         done += n;
+        result.frames = done;
         const double fraction = double(done) / double(totalFrames);
         if (options.progress && fraction - lastReported >= 0.1)
         {
@@ -256,21 +268,59 @@ bool RenderSong(const RenderOptions& options, const MidiSong& song, RenderResult
         }
     }
 
-    for (size_t i = 0; i < result.left.size(); ++i)
-        result.peak =
-            std::max(result.peak, std::max(std::fabs(result.left[i]), std::fabs(result.right[i])));
-
-    if (!options.saveState.empty())
+    if (options.keepState)
     {
         MemoryStream stream;
-        if (instance.component->getState(&stream) != kResultOk ||
-            !WriteFile(options.saveState, stream.bytes()))
+        if (instance.component->getState(&stream) != kResultOk)
         {
-            error = "cannot save the state to " + options.saveState;
+            error = "the instrument gave no state to save";
             return false;
         }
+        result.state = stream.bytes();
     }
     instance.destroy();
+    return true;
+}
+
+bool RenderSongToFiles(RenderOptions options, const MidiSong& song, const FileOutput& output,
+                       RenderResult& result, int64_t& clippedSamples, std::string& error)
+{
+    clippedSamples = 0;
+    int64_t frames = 0;
+    if (!RenderLength(options, song, frames, error)) return false;
+
+    AudioFileWriter audio;
+    if (!audio.open(output.audioPath, options.sampleRate, output.format, frames, error))
+        return false;
+    iplug::ReplacementFile state;
+    if (!output.statePath.empty() && !state.Open(output.statePath.c_str()))
+    {
+        error = "cannot write " + output.statePath + ": " + std::strerror(errno);
+        return false;
+    }
+    options.keepState = !output.statePath.empty();
+
+    auto sink = [&audio](const std::vector<double>& left, const std::vector<double>& right,
+                         std::string& reason)
+    { return audio.write(left.data(), right.data(), static_cast<int>(left.size()), reason); };
+    if (!RenderSong(options, song, sink, result, error)) return false;
+    clippedSamples = audio.clippedSamples();
+    // The state is written before the audio file takes its place, so that a full disk leaves
+    // both targets as they were.
+    const bool stateWritten =
+        output.statePath.empty() ||
+        iplug::WriteAllBytes(state.Fd(), result.state.data(), result.state.size());
+    if (!stateWritten)
+    {
+        error = "cannot write " + output.statePath + ": " + std::strerror(errno);
+        return false;
+    }
+    if (!audio.commit(error)) return false;
+    if (!output.statePath.empty() && !state.Commit())
+    {
+        error = "cannot write " + output.statePath + ": " + std::strerror(errno);
+        return false;
+    }
     return true;
 }
 

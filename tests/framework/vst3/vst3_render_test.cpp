@@ -4,10 +4,21 @@
 #include "tools/tarn-render/midifile.h"
 #include "tools/tarn-render/render.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sndfile.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
+#include <fstream>
+#include <sstream>
 
 using tarnhost::MidiFileWriter;
 using tarnhost::MidiSong;
@@ -57,6 +68,144 @@ bool readWav24(const std::string& path, std::vector<double>& left, int& rate)
         left.push_back(v / 8388607.0);
     }
     return true;
+}
+
+// A folder of its own for one test, removed with everything in it.
+class Folder
+{
+public:
+    Folder()
+    {
+        std::string pattern = std::string(testing::TempDir()) + "tarn_render_XXXXXX";
+        if (mkdtemp(pattern.data())) mPath = pattern;
+    }
+    ~Folder()
+    {
+        for (const std::string& name : names())
+            std::remove((mPath + "/" + name).c_str());
+        rmdir(mPath.c_str());
+    }
+    std::string operator/(const std::string& name) const { return mPath + "/" + name; }
+    std::vector<std::string> names() const
+    {
+        std::vector<std::string> found;
+        if (DIR* dir = opendir(mPath.c_str()))
+        {
+            while (dirent* entry = readdir(dir))
+                if (entry->d_name[0] != '.') found.push_back(entry->d_name);
+            closedir(dir);
+        }
+        return found;
+    }
+
+private:
+    std::string mPath;
+};
+
+std::string readText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void writeText(const std::string& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+struct ToolRun
+{
+    int exitCode = -1;
+    std::string out, err;
+    long peakKilobytes = 0; // the child's peak resident set
+};
+
+pid_t startRender(const Folder& folder, std::vector<std::string> args,
+                  rlim_t fileSizeLimit = RLIM_INFINITY)
+{
+    args.insert(args.begin(), TARN_RENDER_PATH);
+    args.push_back(TARN_BUNDLE_PATH);
+    std::vector<char*> argv;
+    for (std::string& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    const std::string outPath = folder / ".stdout";
+    const std::string errPath = folder / ".stderr";
+
+    const pid_t pid = fork();
+    if (pid == 0)
+    {
+        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(out, 1);
+        dup2(err, 2);
+        const rlimit limit{fileSizeLimit, fileSizeLimit};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+ToolRun finishRender(const Folder& folder, pid_t pid)
+{
+    ToolRun run;
+    int status = 0;
+    rusage usage{};
+    if (pid > 0 && wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status))
+        run.exitCode = WEXITSTATUS(status);
+    run.peakKilobytes = usage.ru_maxrss;
+    run.out = readText(folder / ".stdout");
+    run.err = readText(folder / ".stderr");
+    std::remove((folder / ".stdout").c_str());
+    std::remove((folder / ".stderr").c_str());
+    return run;
+}
+
+// Runs tarn-render with `args` (the bundle is added). A file-size limit makes every write past
+// it fail as on a full disk (the tool takes no SIGXFSZ for it).
+ToolRun render(const Folder& folder, std::vector<std::string> args,
+               rlim_t fileSizeLimit = RLIM_INFINITY)
+{
+    return finishRender(folder, startRender(folder, std::move(args), fileSizeLimit));
+}
+
+// A loud chord for `seconds`.
+MidiFileWriter chordSong(double seconds = 0.5, int velocity = 127)
+{
+    MidiFileWriter writer(480); // 120 BPM: 960 ticks a second
+    const int track = writer.addTrack();
+    const uint32_t end = static_cast<uint32_t>(seconds * 960);
+    for (int key : {48, 55, 60, 64, 67, 72})
+    {
+        writer.noteOn(track, 0, 0, key, velocity);
+        writer.noteOff(track, end, 0, key);
+    }
+    return writer;
+}
+
+struct SoundInfo
+{
+    int format = 0, rate = 0;
+    int64_t frames = -1;
+};
+
+SoundInfo soundInfo(const std::string& path, std::vector<double>* samples = nullptr)
+{
+    SF_INFO info{};
+    SoundInfo result;
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (!file) return result;
+    result = {info.format, info.samplerate, info.frames};
+    if (samples)
+    {
+        samples->resize(static_cast<size_t>(info.frames * info.channels));
+        sf_readf_double(file, samples->data(), info.frames);
+    }
+    sf_close(file);
+    return result;
 }
 
 } // namespace
@@ -147,4 +296,298 @@ TEST(VST3Render, CommandLineRendersTheNotesAtTheirPitchAndKeepsTheState)
     std::remove(midi.c_str());
     std::remove(wav.c_str());
     std::remove(state.c_str());
+}
+
+// A full disk (here a file-size limit) while writing the audio or the state leaves the files
+// that were there untouched and no temporary file behind.
+TEST(VST3Render, FullDiskLeavesExistingFilesAsTheyWere)
+{
+    struct Case
+    {
+        const char* output;
+        double seconds; // of the song
+        rlim_t limit;   // bytes any one file may reach
+        const char* failing;
+    };
+    // The state is about 1 KiB: a 50 ms song at 1 kHz makes a WAV file smaller than that.
+    const Case cases[] = {
+        {"song.wav", 1.0, 4096, "song.wav"},
+        {"song.flac", 5.0, 4096, "song.flac"},
+        {"song.wav", 0.05, 900, "state.bin"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.output) + " failing on " + c.failing);
+        Folder folder;
+        ASSERT_TRUE(chordSong(c.seconds).save(folder / "song.mid", 1));
+        writeText(folder / c.output, "the good old render");
+        writeText(folder / "state.bin", "the good old state");
+        const ToolRun run =
+            render(folder,
+                   {"--quiet", "--rate", "1000", "--tail", "0", "--midi", folder / "song.mid",
+                    "--out", folder / c.output, "--save-state", folder / "state.bin"},
+                   c.limit);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_NE(run.err.find(folder / c.failing), std::string::npos) << run.err;
+        EXPECT_TRUE(readText(folder / c.output) == "the good old render");
+        EXPECT_TRUE(readText(folder / "state.bin") == "the good old state");
+        EXPECT_EQ(folder.names().size(), 3u); // the song, the output and the state only
+    }
+}
+
+// The output streams to disk: an hour renders in the memory a minute takes.
+TEST(VST3Render, LongRendersKeepMemoryBounded)
+{
+    Folder folder;
+    ASSERT_TRUE(chordSong().save(folder / "song.mid", 1));
+    auto peak = [&](const char* tail)
+    {
+        const ToolRun run =
+            render(folder, {"--quiet", "--rate", "1000", "--block", "65536", "--tail", tail,
+                            "--midi", folder / "song.mid", "--out", folder / "long.wav"});
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        return run.peakKilobytes;
+    };
+    const long minute = peak("60");
+    const long hour = peak("3600"); // 3.6 million frames: 58 MB as doubles in memory
+    EXPECT_LT(hour - minute, 8 * 1024) << minute << " KB for a minute, " << hour << " for an hour";
+    EXPECT_EQ(soundInfo(folder / "long.wav").frames, 3600500);
+}
+
+// Paths that cannot be written fail before the render starts, not after it.
+TEST(VST3Render, UnwritablePathsAreRefusedBeforeRendering)
+{
+    Folder folder;
+    ASSERT_TRUE(chordSong().save(folder / "song.mid", 1));
+    const std::string song = readText(folder / "song.mid");
+    const std::string missing = folder / "no such folder";
+    const struct
+    {
+        std::string out, state, named;
+        int exitCode;
+    } cases[] = {
+        {missing + "/song.wav", "", missing, 1},
+        {folder / "song.wav", missing + "/state.bin", missing, 1},
+        {folder.operator/(""), "", folder / "", 1}, // a folder is no file
+        {folder / "song.mp3", "", ".mp3", 1},
+        {folder / "song.mid", "", "input", 2}, // the input is never written over
+        {folder / "song.wav", folder / "./song.mid", "input", 2},
+        {folder / "take.wav", folder / "take.wav", "same file", 2},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.out + " " + c.state);
+        std::vector<std::string> args = {
+            "--rate", "1000", "--tail", "20", "--midi", folder / "song.mid", "--out", c.out};
+        if (!c.state.empty()) args.insert(args.end(), {"--save-state", c.state});
+        const ToolRun run = render(folder, args);
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        EXPECT_NE(run.err.find(c.named), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find('%'), std::string::npos) << "rendering began:\n" << run.err;
+        EXPECT_EQ(folder.names().size(), 1u); // nothing written beside the song
+        EXPECT_TRUE(readText(folder / "song.mid") == song);
+    }
+}
+
+// Stopped by a signal, the render removes its unfinished files and leaves the old ones.
+TEST(VST3Render, AnInterruptedRenderLeavesNoTrace)
+{
+    Folder folder;
+    ASSERT_TRUE(chordSong().save(folder / "song.mid", 1));
+    writeText(folder / "song.wav", "the good old render");
+    const pid_t pid = startRender(folder, {"--quiet", "--tail", "3600", "--midi",
+                                           folder / "song.mid", "--out", folder / "song.wav"});
+    // Interrupt once the render is under way: its temporary file is there.
+    bool started = false;
+    for (int wait = 0; wait < 400 && !started; ++wait)
+    {
+        usleep(25000);
+        started = folder.names().size() > 2;
+    }
+    usleep(200000);
+    kill(pid, SIGTERM);
+    const ToolRun run = finishRender(folder, pid);
+    EXPECT_TRUE(started);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("interrupted"), std::string::npos) << run.err;
+    EXPECT_TRUE(readText(folder / "song.wav") == "the good old render");
+    EXPECT_EQ(folder.names().size(), 2u);
+}
+
+TEST(VST3Render, NumbersOutOfRangeOrNotWholeAreRefused)
+{
+    Folder folder;
+    ASSERT_TRUE(chordSong(0.05).save(folder / "song.mid", 1));
+    const struct
+    {
+        const char* option;
+        const char* value;
+        const char* limit; // named in the message
+    } refused[] = {
+        {"--rate", "999", "1000 to 768000"},      {"--rate", "768001", "1000 to 768000"},
+        {"--rate", "10000000", "1000 to 768000"}, {"--rate", "44100.5", "1000 to 768000"},
+        {"--rate", "4.41e4", "1000 to 768000"},   {"--block", "2.5", "1 to 65536"},
+        {"--block", "0", "1 to 65536"},           {"--block", "65537", "1 to 65536"},
+        {"--program", "1.5", "--program"},        {"--tail", "-1", "--tail"},
+    };
+    for (const auto& c : refused)
+    {
+        const ToolRun run = render(folder, {c.option, c.value, "--midi", folder / "song.mid",
+                                            "--out", folder / "song.wav"});
+        EXPECT_EQ(run.exitCode, 2) << c.option << " " << c.value;
+        EXPECT_NE(run.err.find(c.limit), std::string::npos) << run.err;
+    }
+    EXPECT_EQ(folder.names().size(), 1u);
+
+    // Both ends of the range are taken and written as given.
+    for (int rate : {1000, 768000})
+    {
+        const ToolRun run =
+            render(folder, {"--quiet", "--rate", std::to_string(rate), "--tail", "0", "--midi",
+                            folder / "song.mid", "--out", folder / "song.wav"});
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(soundInfo(folder / "song.wav").rate, rate);
+    }
+}
+
+// Fixed-point files clip at full scale, and say so; float files keep the overs.
+TEST(VST3Render, ClippingIsWarnedAboutAndCutAtFullScale)
+{
+    Folder folder;
+    ASSERT_TRUE(chordSong().save(folder / "song.mid", 1));
+    const struct
+    {
+        const char* out;
+        const char* extra;
+        bool warned;
+    } cases[] = {{"loud.wav", "--quiet", true},
+                 {"loud.flac", "--quiet", true},
+                 {"loud.wav", "--float", false}};
+    for (const auto& c : cases)
+    {
+        const ToolRun run =
+            render(folder, {c.extra, "--rate", "44100", "--param", "Master Volume=1", "--midi",
+                            folder / "song.mid", "--out", folder / c.out});
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.err.find("clips") != std::string::npos, c.warned) << c.out << run.err;
+        std::vector<double> samples;
+        soundInfo(folder / c.out, &samples);
+        double peak = 0.0;
+        for (double sample : samples)
+            peak = std::max(peak, std::fabs(sample));
+        if (c.warned)
+        {
+            EXPECT_NEAR(peak, 1.0, 1e-6) << c.out;
+        }
+        else
+        {
+            EXPECT_GT(peak, 1.0);
+        }
+    }
+}
+
+// Past full scale a 24-bit sample is held at the limit, never wrapped to the other sign.
+TEST(VST3Render, WriterHoldsOversAtFullScale)
+{
+    Folder folder;
+    const std::vector<double> left = {1.5, -3.0, NAN, 0.5};
+    const std::vector<double> right = {0.25, 1.0, -1.0, -1.0000001};
+    tarnhost::AudioFileWriter writer;
+    std::string error;
+    ASSERT_TRUE(writer.open(folder / "overs.wav", 48000, tarnhost::SampleFormat::Pcm24, 4, error))
+        << error;
+    ASSERT_TRUE(writer.write(left.data(), right.data(), 4, error)) << error;
+    EXPECT_EQ(writer.clippedSamples(), 3);
+    ASSERT_TRUE(writer.commit(error)) << error;
+    std::vector<double> samples;
+    EXPECT_EQ(soundInfo(folder / "overs.wav", &samples).frames, 4);
+    const double expected[] = {1.0, 0.25, -1.0, 1.0, 0.0, -1.0, 0.5, -1.0};
+    for (size_t i = 0; i < 8; ++i)
+        EXPECT_NEAR(samples[i], expected[i], 1e-6) << i;
+}
+
+TEST(VST3Render, TheContainerFollowsTheExtensionAndTheLength)
+{
+    using tarnhost::Container;
+    using tarnhost::SampleFormat;
+    const int64_t wavFrames24 = (0xFFFFFFFFll - 4096) / 6; // the most a WAV file holds
+    const struct
+    {
+        const char* path;
+        SampleFormat format;
+        int64_t frames;
+        bool ok;
+        Container container;
+    } cases[] = {
+        {"a.wav", SampleFormat::Pcm24, wavFrames24, true, Container::Wav},
+        {"a.wav", SampleFormat::Pcm24, wavFrames24 + 1, true, Container::Rf64},
+        {"a.WAV", SampleFormat::Float32, wavFrames24, true, Container::Rf64},
+        {"dir.v2/take", SampleFormat::Pcm24, 48000, true, Container::Wav},
+        {"a.Flac", SampleFormat::Pcm24, wavFrames24 * 4, true, Container::Flac},
+        {"a.flac", SampleFormat::Float32, 48000, false, Container::Wav},
+        {"a.mp3", SampleFormat::Pcm24, 48000, false, Container::Wav},
+    };
+    for (const auto& c : cases)
+    {
+        Container container = Container::Wav;
+        std::string error;
+        EXPECT_EQ(tarnhost::ChooseContainer(c.path, c.format, c.frames, container, error), c.ok)
+            << c.path;
+        if (c.ok)
+        {
+            EXPECT_EQ(container, c.container) << c.path << " " << c.frames;
+        }
+    }
+
+    // What the extension asks for is what lands on disk.
+    Folder folder;
+    ASSERT_TRUE(tempoChangeSong().save(folder / "song.mid", 1));
+    const struct
+    {
+        const char* out;
+        const char* extra;
+        int format;
+    } files[] = {{"a.flac", "--quiet", SF_FORMAT_FLAC | SF_FORMAT_PCM_24},
+                 {"a.wav", "--float", SF_FORMAT_WAV | SF_FORMAT_FLOAT},
+                 {"b.wav", "--quiet", SF_FORMAT_WAV | SF_FORMAT_PCM_24}};
+    for (const auto& f : files)
+    {
+        const ToolRun run = render(folder, {f.extra, "--rate", "44100", "--tail", "1", "--midi",
+                                            folder / "song.mid", "--out", folder / f.out});
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        const SoundInfo info = soundInfo(folder / f.out);
+        EXPECT_EQ(info.format, f.format) << f.out;
+        EXPECT_EQ(info.frames, 4 * 44100) << f.out;
+    }
+}
+
+// --help answers on standard output; the lists come from the bundle's own interfaces.
+TEST(VST3Render, HelpAndListsGoToStandardOutput)
+{
+    Folder folder;
+    const ToolRun help = render(folder, {"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_NE(help.out.find("usage: tarn-render"), std::string::npos);
+    EXPECT_TRUE(help.err.empty()) << help.err;
+
+    vst3test::Plugin plugin;
+    const ToolRun programs = render(folder, {"--list-programs"});
+    EXPECT_EQ(programs.exitCode, 0) << programs.err;
+    std::istringstream lines(programs.out);
+    std::string line;
+    int count = 0;
+    while (std::getline(lines, line))
+    {
+        const std::string index = std::to_string(count++) + "\t";
+        EXPECT_EQ(line.compare(0, index.size(), index), 0) << line;
+        EXPECT_GT(line.size(), index.size()) << "a program without a name";
+    }
+    EXPECT_EQ(count, plugin.instance.programSteps + 1);
+
+    const ToolRun params = render(folder, {"--list-params"});
+    EXPECT_EQ(params.exitCode, 0) << params.err;
+    EXPECT_EQ(std::count(params.out.begin(), params.out.end(), '\n'),
+              plugin.instance.controller->getParameterCount() + 1); // and the header
+    EXPECT_EQ(params.out.rfind("id\ttitle\trange\tunit\tdefault\n", 0), 0u);
+    EXPECT_NE(params.out.find("\tMaster Volume\t0 to 2\t"), std::string::npos) << params.out;
 }
