@@ -178,6 +178,50 @@ TEST(Notes, ModulationWheelFeedsOnlyTheModulator)
                 1e-6); // no parameter moves
 }
 
+// With "VCA Sustain" 0 a held key decays to silence (the block loop flushes denormals, so
+// the level must not merely creep towards 0): its voice is then free for the next key, whether
+// the filter envelope still runs or not.
+TEST(Notes, AHeldKeyDecayedToSilenceFreesItsVoice)
+{
+    // Samples from note on to -120 dB: a "VCA Attack" 0 attack, then a "VCA Decay" 0.2 decay.
+    const double kLn10 = 2.302585092994046;
+    const double attackRate = kLn10 / 48000.0 * std::pow(10.0, 2.3);
+    const double decayRate = (std::pow(5.0, 3.3 - 7.5 * 0.2) + 0.05) * kLn10 / 48000.0;
+    const double samples = std::log(0.1) / std::log(1.0 - attackRate) +
+                           std::log(1e-6) / std::log(1.0 - decayRate);
+    const int kBlock = 48; // one control block per host block at 48 kHz
+
+    for (double filterSustain : {0.0, 0.8})
+    {
+        SCOPED_TRACE(testing::Message() << "filter sustain " << filterSustain);
+        auto r = instrumentAt48k();
+        TARN& plug = r->plug();
+        setPlain(plug, kVCAAttack, 0.0);
+        setPlain(plug, kVCADecay, 0.2);
+        setPlain(plug, kVCASustain, 0.0);
+        setPlain(plug, kVCFEGDecay, 1.0);
+        setPlain(plug, kVCFEGSustain, filterSustain);
+        settle(*r);
+
+        r->addMidi(noteOn(0, 60));
+        int rendered = 0; // free at the first control block after the amplitude has ended
+        do
+        {
+            renderBlocks(*r, 1, kBlock);
+            rendered += kBlock;
+        } while (plug.voice(0).active && rendered < 480000);
+        EXPECT_GE(rendered, samples);
+        EXPECT_LE(rendered, samples + 2 * kBlock);
+        EXPECT_TRUE(plug.voice(0).gate); // the key is still held
+
+        // The next key takes the free voice 0 rather than a voice never played.
+        r->addMidi(noteOn(0, 64));
+        renderBlocks(*r, 1, kBlock);
+        EXPECT_EQ(voiceOf(plug, 64), 0);
+        EXPECT_EQ(activeVoices(plug), 1);
+    }
+}
+
 namespace
 {
 
