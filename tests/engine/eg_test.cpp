@@ -133,9 +133,8 @@ struct SilentDecayCase
 TEST(EG, DecayTowardsASilentSustainEndsAtMinus120dB)
 {
     const SilentDecayCase cases[] = {
-        {48000.0, 0.0, true},  {48000.0, 0.2, true}, {48000.0, 0.2, false},
-        {44100.0, 0.5, true},  {1000.0, 0.0, true},  {1000.0, 0.7, false},
-        {192000.0, 0.1, true},
+        {48000.0, 0.0, true}, {48000.0, 0.2, true}, {48000.0, 0.2, false}, {44100.0, 0.5, true},
+        {1000.0, 0.0, true},  {1000.0, 0.7, false}, {192000.0, 0.1, true},
     };
     for (const SilentDecayCase& c : cases)
     {

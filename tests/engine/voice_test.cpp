@@ -392,8 +392,8 @@ TEST_F(VoiceTest, HeldKeyDecayedToSilenceFreesTheVoice)
     // Decay" 0.2).
     const double attackRate = kLn10 / kFs * std::pow(10.0, 2.3);
     const double decayRate = (std::pow(5.0, 3.3 - 7.5 * 0.2) + 0.05) * kLn10 / kFs;
-    const double samples = std::log(0.1) / std::log(1.0 - attackRate) +
-                           std::log(1e-6) / std::log(1.0 - decayRate);
+    const double samples =
+        std::log(0.1) / std::log(1.0 - attackRate) + std::log(1e-6) / std::log(1.0 - decayRate);
 
     for (double filterSustain : {0.0, 0.6})
     {

@@ -187,8 +187,8 @@ TEST(Notes, AHeldKeyDecayedToSilenceFreesItsVoice)
     const double kLn10 = 2.302585092994046;
     const double attackRate = kLn10 / 48000.0 * std::pow(10.0, 2.3);
     const double decayRate = (std::pow(5.0, 3.3 - 7.5 * 0.2) + 0.05) * kLn10 / 48000.0;
-    const double samples = std::log(0.1) / std::log(1.0 - attackRate) +
-                           std::log(1e-6) / std::log(1.0 - decayRate);
+    const double samples =
+        std::log(0.1) / std::log(1.0 - attackRate) + std::log(1e-6) / std::log(1.0 - decayRate);
     const int kBlock = 48; // one control block per host block at 48 kHz
 
     for (double filterSustain : {0.0, 0.8})
@@ -270,7 +270,7 @@ TEST(Notes, HeldChordWithSustainRendersAsRecorded)
               left, right);
 
     EXPECT_EQ(activeVoices(plug), 0);
-    EXPECT_EQ(left[1000], 1.3489784132783911);    // decay
+    EXPECT_EQ(left[1000], 1.3489784132783911);      // decay
     EXPECT_EQ(right[20000], -0.013276356520445537); // sustain
     EXPECT_EQ(left[38500], 0.042070666355733997);   // release
     EXPECT_EQ(bitHash(left, right), 16873005044470894465ull);
