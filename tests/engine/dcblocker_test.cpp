@@ -10,8 +10,7 @@ namespace
 {
 
 // Runs a stereo signal through the blocker in blocks of 64: left = f(i), right = -f(i).
-template <typename F>
-std::vector<double> filtered(DCBlocker& blocker, size_t n, F f)
+template <typename F> std::vector<double> filtered(DCBlocker& blocker, size_t n, F f)
 {
     std::vector<double> left(n), right(n);
     for (size_t i = 0; i < n; ++i)
@@ -32,9 +31,9 @@ double gainAt(double fs, double hz)
     DCBlocker blocker;
     blocker.setSampleRate(fs);
     const size_t n = static_cast<size_t>(2 * fs);
-    const std::vector<double> y = filtered(blocker, n, [&](size_t i) {
-        return std::sin(2.0 * M_PI * hz * static_cast<double>(i) / fs);
-    });
+    const std::vector<double> y =
+        filtered(blocker, n,
+                 [&](size_t i) { return std::sin(2.0 * M_PI * hz * static_cast<double>(i) / fs); });
     double peak = 0.0;
     for (size_t i = n / 2; i < n; ++i)
         peak = std::max(peak, std::fabs(y[i]));
@@ -68,9 +67,9 @@ TEST(DCBlocker, RemovesAConstantAndARampingOffset)
     {
         auto blocker = std::make_unique<DCBlocker>();
         blocker->setSampleRate(fs);
-        const std::vector<double> y = filtered(*blocker, static_cast<size_t>(3 * fs), [&](size_t i) {
-            return c.offset(static_cast<double>(i) / fs);
-        });
+        const std::vector<double> y =
+            filtered(*blocker, static_cast<size_t>(3 * fs),
+                     [&](size_t i) { return c.offset(static_cast<double>(i) / fs); });
         double mean = 0.0;
         for (size_t i = y.size() - 48000; i < y.size(); ++i)
             mean += y[i] / 48000.0;

@@ -111,8 +111,7 @@ struct Bank
 // Long enough that the harmonics lie at least 24 bins apart (the mask spans 13).
 size_t analysisLength(double fs, double f0)
 {
-    return std::min<size_t>(Spectrum::nextPowerOfTwo(static_cast<size_t>(24.0 * fs / f0)),
-                            131072);
+    return std::min<size_t>(Spectrum::nextPowerOfTwo(static_cast<size_t>(24.0 * fs / f0)), 131072);
 }
 
 } // namespace
@@ -125,7 +124,8 @@ TEST(OscBankAliasing, NoNoteFoldsAPartialAboveMinus60dBFS)
     {
         for (const Tuning& tuning : kTunings)
         {
-            if (tuning.masterTune < 0.0 || tuning.vibrato > 0.0) continue; // checked by the sets below
+            if (tuning.masterTune < 0.0 || tuning.vibrato > 0.0)
+                continue; // checked by the sets below
 
             auto b = std::make_unique<Bank>(fs, tuning);
             double worst = -200.0;
@@ -136,8 +136,8 @@ TEST(OscBankAliasing, NoNoteFoldsAPartialAboveMinus60dBFS)
                 const double f0 = b->frequency(note);
                 const size_t n = std::max<size_t>(analysisLength(fs, f0), 8192);
                 const std::vector<double> x = b->render(note, n);
-                const double db = Spectrum::worstNonHarmonicDb(Spectrum::amplitudes(x, 0, n),
-                                                               fs, n, f0);
+                const double db =
+                    Spectrum::worstNonHarmonicDb(Spectrum::amplitudes(x, 0, n), fs, n, f0);
                 if (db > -60.0) loud << " " << note << " (" << db << " dBFS)";
                 if (db > worst) worst = db, worstNote = note;
             }
@@ -174,8 +174,8 @@ TEST(OscBankAliasing, WaveSetIsTheFullestThatStaysBelowHalfTheRate)
                 else if (set > 0)
                 {
                     EXPECT_GE(b->frequency(note) * kHarmonics[set - 1], fs / 2.0)
-                        << "a fuller set would do: " << fs << " Hz, " << tuning.name
-                        << ", note " << note;
+                        << "a fuller set would do: " << fs << " Hz, " << tuning.name << ", note "
+                        << note;
                 }
             }
         }

@@ -24,8 +24,8 @@ std::unique_ptr<OfflineRenderer> vcfSweep(int source, double depth, double cutof
     auto r = startedInstrument(kRate, kBlock);
     r->stop();
     TARN& plug = r->plug();
-    for (int level : {kPreFilter1Level, kPreFilter2Level, kRawSignalLevel, kOrganStringsLevel,
-                      kChorusLevel})
+    for (int level :
+         {kPreFilter1Level, kPreFilter2Level, kRawSignalLevel, kOrganStringsLevel, kChorusLevel})
         setPlain(plug, level, 0.0);
     for (int depthParam : {kVibratoADepth, kVibratoBDepth, kVibratoCDepth})
         setPlain(plug, depthParam, 0.0);
@@ -106,8 +106,8 @@ TEST(ModulationWheel, SweepIsAsCleanAsTheModulatorsOwn)
     EXPECT_GT(Signal::peak(swept), 0.05); // the sweep is audible
     RecordProperty("wheel", std::to_string(wheelDb));
     RecordProperty("modulator", std::to_string(lfoDb));
-    EXPECT_LT(wheelDb, lfoDb + 10.0) << "wheel " << wheelDb << " dBFS, modulator " << lfoDb
-                                     << " dBFS";
+    EXPECT_LT(wheelDb, lfoDb + 10.0)
+        << "wheel " << wheelDb << " dBFS, modulator " << lfoDb << " dBFS";
 }
 
 // A new wheel value is reached in equal steps over eight control blocks, exactly.

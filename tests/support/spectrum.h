@@ -19,8 +19,8 @@ inline std::vector<double> makeBlackmanHarris(size_t n)
     for (size_t i = 0; i < n; ++i)
     {
         const double x = step * static_cast<double>(i);
-        w[i] = 0.35875 - 0.48829 * std::cos(x) + 0.14128 * std::cos(2 * x) -
-               0.01168 * std::cos(3 * x);
+        w[i] =
+            0.35875 - 0.48829 * std::cos(x) + 0.14128 * std::cos(2 * x) - 0.01168 * std::cos(3 * x);
     }
     return w;
 }
@@ -109,7 +109,8 @@ inline double worstNonHarmonicDb(const std::vector<double>& amp, double sampleRa
     {
         const long centre = std::lround(f / binHz);
         for (long k = centre - maskBins; k <= centre + maskBins; ++k)
-            if (k >= 0 && k < static_cast<long>(masked.size())) masked[static_cast<size_t>(k)] = true;
+            if (k >= 0 && k < static_cast<long>(masked.size()))
+                masked[static_cast<size_t>(k)] = true;
     }
     double worst = 0.0;
     for (size_t k = 0; k < amp.size(); ++k)
