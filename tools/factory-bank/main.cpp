@@ -4,15 +4,16 @@
 //   tarn-make-factory-bank OUT.fxb            writes the bank
 //   tarn-make-factory-bank --report OUT.fxb   also prints each program's peak and loudness
 //                                             on the reference chord
-//   tarn-make-factory-bank --calibrate        prints the level scale that brings each
-//                                             program to the target loudness within the peak
-//                                             ceiling, for the program table
+//   tarn-make-factory-bank --calibrate [N]    prints the level scale that brings each
+//                                             program (or program N) to the target loudness
+//                                             within the peak ceiling, for the program table
 #include "instrument/offline.h"
 #include "tools/factory-bank/factory_programs.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -43,11 +44,13 @@ bool report(const char* bankPath)
 
 int main(int argc, char** argv)
 {
-    if (argc == 2 && std::strcmp(argv[1], "--calibrate") == 0)
+    if (argc >= 2 && argc <= 3 && std::strcmp(argv[1], "--calibrate") == 0)
     {
         const std::vector<FactoryBank::Program>& table = FactoryBank::programs();
+        const size_t only = argc == 3 ? std::strtoul(argv[2], nullptr, 10) : table.size();
         for (size_t i = 0; i < table.size(); ++i)
         {
+            if (only < table.size() && i != only) continue;
             const FactoryBank::ChordLevels now = FactoryBank::chordLevels(table[i], table[i].level);
             std::printf("%2zu %-28s level %.3f  (now peak %.1f dBFS, loudness %.1f dBFS)\n", i,
                         table[i].name, FactoryBank::calibratedLevel(table[i]), now.peakDb,
@@ -59,7 +62,7 @@ int main(int argc, char** argv)
     const bool withReport = argc == 3 && std::strcmp(argv[1], "--report") == 0;
     if (argc != 2 && !withReport)
     {
-        std::fprintf(stderr, "usage: %s [--report] OUT.fxb | --calibrate\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--report] OUT.fxb | --calibrate [N]\n", argv[0]);
         return 2;
     }
     const char* path = argv[argc - 1];
