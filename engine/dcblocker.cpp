@@ -20,21 +20,24 @@ void DCBlocker::reset()
     s1[0] = s1[1] = s2[0] = s2[1] = 0.0;
 }
 
+// Both channels in one pass: their recursions are independent, so they overlap in the
+// pipeline instead of each waiting on its own previous output.
 void DCBlocker::process(double** buf, int n)
 {
-    for (int c = 0; c < 2; ++c)
+    double* left = buf[0];
+    double* right = buf[1];
+    double l1 = s1[0], l2 = s2[0], r1 = s1[1], r2 = s2[1];
+    for (int i = 0; i < n; ++i)
     {
-        double* x = buf[c];
-        double z1 = s1[c], z2 = s2[c];
-        for (int i = 0; i < n; ++i)
-        {
-            const double in = x[i];
-            const double out = b0 * in + z1;
-            z1 = b1 * in - a1 * out + z2;
-            z2 = b2 * in - a2 * out;
-            x[i] = out;
-        }
-        s1[c] = z1;
-        s2[c] = z2;
+        const double inL = left[i], inR = right[i];
+        const double outL = b0 * inL + l1;
+        const double outR = b0 * inR + r1;
+        l1 = b1 * inL - a1 * outL + l2;
+        r1 = b1 * inR - a1 * outR + r2;
+        l2 = b2 * inL - a2 * outL;
+        r2 = b2 * inR - a2 * outR;
+        left[i] = outL;
+        right[i] = outR;
     }
+    s1[0] = l1, s2[0] = l2, s1[1] = r1, s2[1] = r2;
 }
