@@ -17,7 +17,7 @@ namespace
 constexpr double kRate = 48000.0;
 constexpr int kBlock = 512;
 
-// Middle C on the VCF path alone, the resonant low-pass swept by the modulator over 4.5
+// Middle C on the VCF path alone, the resonant low-pass swept by the modulator over 5.6
 // octaves, the cutoff parameter at `cutoff`.
 std::unique_ptr<OfflineRenderer> vcfSweep(int source, double depth, double cutoff, double rate)
 {
