@@ -2,7 +2,9 @@
 
 #include "engine/pitch.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <mutex>
 #include <vector>
 
@@ -115,18 +117,50 @@ void OscBank::setSampleRate(double fs)
     for (int k = 0; k < 12; ++k)
         phase[k] = 0, phaseInc[k] = 0;
     dirty = true;
+    chooseWaveSets();
 }
 
 void OscBank::setMasterTune(double v)
 {
     masterTune = roundToInt(v * 64.0);
     dirty = true;
+    setsDirty = true;
 }
 
 void OscBank::setTuning(double v)
 {
     tuning = roundToInt(v * 64.0);
     dirty = true;
+    setsDirty = true;
+}
+
+void OscBank::setVibratoDepth(double semitones)
+{
+    const int32_t range = std::abs(roundToInt(semitones * 128.0));
+    if (range == vibratoRange) return;
+    vibratoRange = range;
+    setsDirty = true;
+}
+
+// The untuned note's set, unless the note's highest pitch (tuning and vibrato at the top of its
+// swing) would put a partial of that set at or above half the rate: then the fullest set
+// whose partials all stay below.
+void OscBank::chooseWaveSets()
+{
+    constexpr uint64_t kHalfCycle = uint64_t{1} << 27; // half a cycle per sample, 2^-28 units
+    const int32_t highest = masterTune + tuning + vibratoRange + 2688; // 2688: A0
+    for (int n = kLowestNote; n <= kHighestNote; ++n)
+    {
+        int32_t i = highest + 128 * kMidiNote2Key[static_cast<size_t>(n)];
+        i = i < 0 ? 0 : (i > Pitch::kMaxIndex ? Pitch::kMaxIndex : i);
+        const uint64_t top = static_cast<uint64_t>(std::max(rates->freq2PhInc[i], 0))
+                             << kMidiNote2Octave[static_cast<size_t>(n)];
+        int set = rates->midiNote2WaveSet[n];
+        while (set < kNumWaveSets - 1 && static_cast<uint64_t>(kHarmonics[set]) * top >= kHalfCycle)
+            ++set;
+        waveOffset[n] = set * kWaveLength;
+    }
+    setsDirty = false;
 }
 
 void OscBank::calculateLevels()
@@ -144,7 +178,10 @@ void OscBank::update(double x)
         dirty = true;
     }
     else if (!dirty)
+    {
+        if (setsDirty) chooseWaveSets();
         return;
+    }
 
     const int32_t base = masterTune + tuning + pitchOffset + 2688; // 2688: A0
     for (int k = 0; k < 12; ++k)
@@ -154,4 +191,5 @@ void OscBank::update(double x)
         phaseInc[k] = static_cast<uint32_t>(rates->freq2PhInc[i]);
     }
     dirty = false;
+    if (setsDirty) chooseWaveSets();
 }

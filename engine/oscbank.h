@@ -63,19 +63,20 @@ public:
     void setSampleRate(double fs);
     void setMasterTune(double v); // -1..1, +-64 pitch index units (+-50 cents)
     void setTuning(double v);     // -1..1, +-64 pitch index units
+    void setVibratoDepth(double semitones); // 0..1, the largest excursion update may bring
     void calculateLevels();
 
     // Once per control block: x = vibrato depth * vibrato LFO value, in semitones.
     void update(double x);
 
-    // Where a note reads the bank: its accumulator, octave shift and wave-set table offset.
-    // A voice keeps one per bank while its note and transposes stay, so the per-sample read
-    // does no table lookups for them.
+    // Where a note reads the bank: its accumulator, octave shift and note. A voice keeps one
+    // per bank while its note and transposes stay; the wave set is the bank's current choice
+    // for the note, which follows tuning and vibrato depth while the note sounds.
     struct KeyRef
     {
-        int key = 0;     // accumulator 0..11
-        int octave = 0;  // left shift of the accumulator's phase
-        int offset = -1; // set * kWaveLength; -1: the note is off the keyboard (silent)
+        int key = 0;    // accumulator 0..11
+        int octave = 0; // left shift of the accumulator's phase
+        int note = -1;  // 21..127; -1: the note is off the keyboard (silent)
     };
 
     KeyRef keyRef(int note) const
@@ -84,9 +85,12 @@ public:
         if (note < kLowestNote || note > kHighestNote) return ref;
         ref.key = kMidiNote2Key[static_cast<std::size_t>(note)];
         ref.octave = kMidiNote2Octave[static_cast<std::size_t>(note)];
-        ref.offset = rates->midiNote2WaveSet[note] * kWaveLength;
+        ref.note = note;
         return ref;
     }
+
+    // The wave set note 21..127 reads at the bank's current tuning and vibrato depth.
+    int waveSet(int note) const { return waveOffset[note] / kWaveLength; }
 
     // Once per sample and voice: adds the bank's sample for `note` to acc[0] and acc[1];
     // nothing for notes outside 21..127.
@@ -94,9 +98,9 @@ public:
 
     void process(const KeyRef& ref, double acc[2]) const
     {
-        if (ref.offset < 0) return;
+        if (ref.note < 0) return;
         const uint32_t shifted = static_cast<uint32_t>(phase[ref.key]) << ref.octave;
-        const int entry = ref.offset + static_cast<int>((shifted >> 16) & 0xFFF);
+        const int entry = waveOffset[ref.note] + static_cast<int>((shifted >> 16) & 0xFFF);
         // A wave with no share in the mix adds exactly nothing: its table is not read, which
         // spares a cache miss per voice and sample.
         double w;
@@ -124,6 +128,7 @@ public:
     int32_t masterTune = 0;     // pitch index units
     int32_t tuning = 0;         // pitch index units
     int32_t pitchOffset = 0;    // current vibrato offset, pitch index units
+    int32_t vibratoRange = 0;   // largest vibrato offset, pitch index units
     double level = 0.0;         // 0..1, written by the owner
     double pan = 0.0;           // 0 = left only .. 1 = right only, written by the owner
     double sawLevel = 1.0;      // share of the sawtooth
@@ -136,7 +141,11 @@ public:
     static constexpr std::array<int, 128> kMidiNote2Octave = OscBankTables::makeMidiNote2Octave();
 
 private:
+    void chooseWaveSets();
+
     RateTables* rates;
+    bool setsDirty = true;           // the wave sets need choosing at the next update
+    int32_t waveOffset[128] = {};    // per note: its wave set * kWaveLength
     const double* sawBase; // the shared tables, set by set
     const double* rectBase;
 };

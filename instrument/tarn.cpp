@@ -51,6 +51,7 @@ void TARN::OnReset()
     mBass.setSampleRate(rate);
     mTreble.setSampleRate(rate);
     mPhaser.setSampleRate(rate);
+    mDCBlocker.setSampleRate(rate);
 
     mBass.lowShelf = true;
     mBass.setFrequency(480.0);
@@ -163,12 +164,15 @@ void TARN::OnParamChange(int index)
         break;
     case kVibratoADepth:
         mVibratoDepth[0] = v;
+        mBankA.setVibratoDepth(v);
         break;
     case kVibratoBDepth:
         mVibratoDepth[1] = v;
+        mBankB.setVibratoDepth(v);
         break;
     case kVibratoCDepth:
         mVibratoDepth[2] = v;
+        mBankC.setVibratoDepth(v);
         break;
     case kPreFilter1Level:
         mPreFilter1Level = v;

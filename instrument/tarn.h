@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/dcblocker.h"
 #include "engine/filter.h"
 #include "engine/lfo.h"
 #include "engine/oscbank.h"
@@ -97,6 +98,7 @@ public:
 
 private:
     void handleMidiEvents();
+    void glideModWheel();
     void startControlBlock();
     void renderSamples(int n, int position);
     void runOutputChain(double** outputs, int n);
@@ -123,6 +125,7 @@ private:
     LowPass6dB mOrganStringsFilter;
     ShelfEQ mBass, mTreble;
     Phaser mPhaser;
+    DCBlocker mDCBlocker; // after the phaser, before the noise player and the master gain
     Properties::SignalBus mBus;
 
     // Scalar engine state, written by OnParamChange or the MIDI path.
@@ -137,7 +140,12 @@ private:
     double mModDepth = 0.0;                                // 0..1
     int mModDestination = 0;                               // 0 VCF .. 4 Chorus Filter
     bool mModSourceIsWheel = false;
-    double mModWheel = 0.0; // 0..1, from controller 1
+    // The modulation wheel (controller 1, 0..1) glides to each new value over
+    // kWheelGlideBlocks control blocks, so a sweep moves the cutoff without audible steps.
+    static constexpr int kWheelGlideBlocks = 8;
+    double mModWheel = 0.0;       // the value the modulator reads, gliding
+    double mModWheelTarget = 0.0; // the controller's last value
+    double mModWheelStep = 0.0;   // change per control block while gliding
     double mVcfMod = 0.0;   // modulator's cutoff offset, pitch index units, per control block
     bool mBassOn = false, mTrebleOn = false, mPhaserOn = false;
     std::atomic<bool> mNoisePlayerOn{false}; // set by the editor's vintage vibe switch

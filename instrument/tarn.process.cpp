@@ -88,7 +88,10 @@ void TARN::handleMidiEvents()
             if (msg.mData1 == 64)
                 mPendingNotes.push_back(msg);
             else if (msg.mData1 == 1)
-                mModWheel = msg.mData2 / 127.0;
+            {
+                mModWheelTarget = msg.mData2 / 127.0;
+                mModWheelStep = (mModWheelTarget - mModWheel) / kWheelGlideBlocks;
+            }
             else
             {
                 const int param = getMappedParam(msg.mData1);
@@ -106,11 +109,20 @@ void TARN::handleMidiEvents()
     mMidiQueue.SubtractOffsets(length);
 }
 
+void TARN::glideModWheel()
+{
+    if (mModWheel == mModWheelTarget) return;
+    mModWheel += mModWheelStep;
+    // The last step lands exactly on the controller's value.
+    if ((mModWheelTarget - mModWheel) * mModWheelStep <= 0.0) mModWheel = mModWheelTarget;
+}
+
 void TARN::startControlBlock()
 {
     DispatchPendingParamChanges(); // changes made on other threads since the last block
     RetryDeferredPresetRestore();  // a MIDI program change whose slot was being written
     handleMidiEvents();
+    glideModWheel();
 
     mVcfMod = 0.0;
     double shift1 = mPreFilter1Shift;
@@ -231,7 +243,8 @@ void TARN::renderSamples(int n, int position)
     }
 }
 
-// Over the chunk: the three parallel paths, then equalisers, phaser, noise player, gain.
+// Over the chunk: the three parallel paths, then equalisers, phaser, DC blocker, noise
+// player, gain.
 void TARN::runOutputChain(double** outputs, int n)
 {
     double* mix[2] = {mMixL.data(), mMixR.data()};
@@ -257,6 +270,7 @@ void TARN::runOutputChain(double** outputs, int n)
     if (mBassOn) mBass.process(out, n);
     if (mTrebleOn) mTreble.process(out, n);
     if (mPhaserOn) mPhaser.process(out, n);
+    mDCBlocker.process(out, n);
     if (mNoisePlayerOn.load(std::memory_order_relaxed)) processWave(out, n);
 
     for (int k = 0; k < n; ++k)

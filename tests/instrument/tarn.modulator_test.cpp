@@ -20,6 +20,9 @@ std::unique_ptr<OfflineRenderer> modulated(int destination, double depth, int so
     return r;
 }
 
+// Control blocks the modulation wheel takes to reach a new value.
+constexpr int kWheelGlide = 8;
+
 void renderControlBlocks(OfflineRenderer& r, int blocks)
 {
     std::vector<double> left(48), right(48);
@@ -47,10 +50,10 @@ TEST(Modulator, FixedFilterFrequencyClampsAtItsRange)
     EXPECT_EQ(low->plug().modulatorLFO().value, -1.0);
     EXPECT_EQ(low->plug().organStringsFilter().frequency, 500.0);
 
-    // The modulation wheel at full gives a source of +1.
+    // The modulation wheel at full gives a source of +1 once it has glided there.
     auto high = modulated(3, 1.0, 1);
     high->addMidi(controller(0, 1, 127));
-    renderControlBlocks(*high, 2);
+    renderControlBlocks(*high, kWheelGlide);
     EXPECT_EQ(high->plug().organStringsFilter().frequency, 12000.0);
 }
 
@@ -60,7 +63,7 @@ TEST(Modulator, WheelBeforeAnyControllerIsZero)
     renderControlBlocks(*r, 3);
     EXPECT_EQ(r->plug().vcfModulation(), 0.0);
     r->addMidi(controller(0, 1, 127));
-    renderControlBlocks(*r, 1);
+    renderControlBlocks(*r, kWheelGlide);
     EXPECT_DOUBLE_EQ(r->plug().vcfModulation(), 8640.0);
 }
 
@@ -81,7 +84,7 @@ TEST(Modulator, DestinationsScaleTheSource)
     {
         auto r = modulated(c.destination, c.depth, 1);
         r->addMidi(controller(0, 1, 127));
-        renderControlBlocks(*r, 1);
+        renderControlBlocks(*r, kWheelGlide);
         EXPECT_DOUBLE_EQ(r->plug().vcfModulation(), c.expectedVcfMod) << c.destination;
         EXPECT_DOUBLE_EQ(r->plug().chorusFilter().frequency, c.expectedChorus) << c.destination;
     }

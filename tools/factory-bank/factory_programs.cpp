@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 using namespace iplug;
 
@@ -126,43 +128,63 @@ constexpr int b(int n)
 
 // Global settings of the voicing programs (the buttons leave these parameters alone).
 const Settings kVoicingTrim = {{kVelocityToVCAEG, 1.0}, {kBass, -3.0}, {kTreble, -2.0}};
+// Banks A and B (at one pitch in these voicings) spread to the sides and detuned against
+// each other: banks at one pitch are phase-locked, so only the detune widens the image.
+const Settings kWideBanks = {
+    {kBankAPan, 0.05}, {kBankBPan, 0.95}, {kBankATuning, 0.12}, {kBankBTuning, -0.12}};
 // The formant and VCF voicings are the loudest: more weight comes off.
 const Settings kHotVoicingTrim = {{kVelocityToVCAEG, 1.0}, {kBass, -7.0}, {kTreble, -3.0}};
 
 std::vector<Program> makePrograms()
 {
     return {
-        // The eight preset-button voicings, then useful combinations. Velocity reaches the
-        // amplitude and the equalisers take off a little weight: the voicings themselves run
-        // hot on full chords.
-        {"B1 Bright Octave Organ", b(1), kVoicingTrim},
-        {"B2 Mellow Octave Organ", b(2), kVoicingTrim},
-        {"B3 Chorus Strings", b(3), kVoicingTrim},
-        {"B4 Dark Formant Strings", b(4), kHotVoicingTrim},
-        {"B5 VCF Brass", b(5), kHotVoicingTrim},
-        {"B6 VCF Brass Low Formant", b(6), kHotVoicingTrim},
-        {"B7 Bright Ensemble", b(7), kVoicingTrim},
-        {"B8 Soft Ensemble", b(8), kVoicingTrim},
-        {"B1+B2 Full Octave Organ", b(1) | b(2), kVoicingTrim},
-        {"B3+B4 Double Strings", b(3) | b(4), kVoicingTrim},
-        {"B5+B6 Wide Brass", b(5) | b(6), kHotVoicingTrim},
-        {"B7+B8 Wide Ensemble", b(7) | b(8), kVoicingTrim},
-        {"B1+B7 Organ Ensemble", b(1) | b(7), kVoicingTrim},
-        {"B2+B7 Mellow Ensemble", b(2) | b(7), kVoicingTrim},
-        {"B2+B8 Soft Organ Ensemble", b(2) | b(8), kVoicingTrim},
-        {"B1+B2+B7 Grand Ensemble", b(1) | b(2) | b(7), kVoicingTrim},
+        // The eight preset-button voicings, then combinations across the button groups (two
+        // buttons of one group sound as one of them). Velocity reaches the amplitude and the
+        // equalisers take off a little weight; the level scale brings the bank levels down.
+        {"B1 Bright Octave Organ", b(1), kVoicingTrim, 0.380},
+        {"B2 Mellow Octave Organ", b(2), kVoicingTrim, 0.434},
+        {"B3 Chorus Strings", b(3), kVoicingTrim, 0.550},
+        {"B4 Dark Formant Strings", b(4), kHotVoicingTrim, 0.578},
+        {"B5 VCF Brass", b(5), kHotVoicingTrim, 0.483},
+        {"B6 VCF Brass Low Formant", b(6), kHotVoicingTrim, 0.610},
+        {"B7 Bright Ensemble", b(7), kVoicingTrim, 0.462},
+        {"B8 Soft Ensemble", b(8), kVoicingTrim, 0.503},
+        {"B1+B3 Organ and Strings", b(1) | b(3), kVoicingTrim, 0.169},
+        {"B3+B4 Double Strings", b(3) | b(4), kVoicingTrim, 0.616},
+        {"B5+B6 Wide Brass", b(5) | b(6), kHotVoicingTrim + kWideBanks, 0.641},
+        {"B7+B8 Wide Ensemble", b(7) | b(8), kVoicingTrim + kWideBanks, 0.428},
+        {"B1+B5 Organ Brass", b(1) | b(5), kHotVoicingTrim, 0.276},
+        {"B2+B7 Mellow Ensemble", b(2) | b(7), kVoicingTrim, 0.382},
+        {"B4+B8 Dark Ensemble", b(4) | b(8), kVoicingTrim, 0.143},
+        {"B1+B3+B5 Grand Ensemble", b(1) | b(3) | b(5), kHotVoicingTrim, 0.122},
 
         // String ensembles.
-        {"String Ensemble", 0, kStringsSound, 0.45},
-        {"Slow Strings", 0, kStringsSound + Settings{{kVCAAttack, 0.45}, {kVCARelease, 0.55}},
-         0.47},
+        {"String Ensemble", 0, kStringsSound, 0.218},
+        {"Wheel Swell Strings", 0,
+         kStringsSound + Settings{{kVCAAttack, 0.45},
+                                  {kVCARelease, 0.55},
+                                  {kPreFilter1Level, 0.0},
+                                  {kPreFilter2Level, 0.0},
+                                  {kVCFLevel, 1.5},
+                                  {kVCFType, 0},
+                                  {kVCFCutoff, 0.4},
+                                  {kVCFPeak, 0.2},
+                                  {kVCFKeyTrack, 0.5},
+                                  {kVCFEGIntensity, 0.0},
+                                  {kOrganStringsLevel, 0.0},
+                                  {kDirectLevel, 1.0},
+                                  {kChorusLevel, 0.4},
+                                  {kModulatorSource, 1},
+                                  {kModulatorDestination, 0},
+                                  {kModulatorDepth, 0.5}},
+         0.596},
         {"Bright Violins", 0,
          kStringsSound + Settings{{kBankATranspose, 12},
                                   {kBankBTranspose, 12},
                                   {kOrganStringsFrequency, 7000.0},
                                   {kPreFilter2Shift, 1.2},
                                   {kTreble, 4.0}},
-         0.38},
+         0.190},
         {"Cello Section", 0,
          kStringsSound + Settings{{kBankATranspose, -12},
                                   {kBankCTranspose, -12},
@@ -171,17 +193,17 @@ std::vector<Program> makePrograms()
                                   {kOrganStringsFrequency, 2400.0},
                                   {kVibratoADepth, 0.18},
                                   {kVibratoBDepth, 0.2}},
-         0.39},
+         0.149},
         {"Chamber Strings", 0,
          kStringsSound + Settings{{kVCAAttack, 0.28},
                                   {kVibratoADepth, 0.12},
                                   {kVibratoBDepth, 0.15},
                                   {kVibratoCDepth, 0.1},
                                   {kChorusLevel, 0.4}},
-         0.41},
-        {"Phased Strings", 0, kStringsSound + Settings{{kPhaserRate, 0.4}}, 0.46},
+         0.216},
+        {"Phased Strings", 0, kStringsSound + Settings{{kPhaserRate, 0.4}}, 0.277},
         {"Pan-Phased Strings", 0, kStringsSound + Settings{{kPhaserRate, 0.7}, {kPhaserMode, 1}},
-         0.46},
+         0.257},
         {"Pizzicato Strings", 0,
          kStringsSound + Settings{{kVCAAttack, 0.0},
                                   {kVCADecay, 0.3},
@@ -191,16 +213,16 @@ std::vector<Program> makePrograms()
                                   {kPreFilter1Level, 1.2},
                                   {kPreFilter2Level, 1.8},
                                   {kOrganStringsLevel, 2.0}},
-         0.13},
+         0.096},
         {"Octave Strings", 0,
          kStringsSound +
              Settings{{kBankBTranspose, -12}, {kBankCTranspose, 12}, {kBankCLevel, 0.4}},
-         0.45},
+         0.252},
         {"Ringing Strings", 0, kStringsSound + Settings{{kKV7700Sustain, 0.6}, {kVCAAttack, 0.3}},
-         0.37},
+         0.218},
 
         // Organs.
-        {"Full Organ", 0, kOrganSound, 1.00},
+        {"Full Organ", 0, kOrganSound, 0.552},
         {"Reed Organ", 0,
          kOrganSound + Settings{{kBankAWaveMix, 1.0},
                                 {kBankBWaveMix, 1.0},
@@ -208,9 +230,9 @@ std::vector<Program> makePrograms()
                                 {kPreFilter1Level, 0.8},
                                 {kPreFilter1Shift, 0.3},
                                 {kRawSignalLevel, 0.3}},
-         0.57},
+         0.372},
         {"Percussive Organ", 0,
-         kOrganSound + Settings{{kVCADecay, 0.32}, {kVCASustain, 0.55}, {kTreble, 3.0}}, 0.94},
+         kOrganSound + Settings{{kVCADecay, 0.32}, {kVCASustain, 0.55}, {kTreble, 3.0}}, 0.662},
         {"Theatre Organ", 0,
          kOrganSound + Settings{{kVibratoADepth, 0.25},
                                 {kVibratoBDepth, 0.25},
@@ -219,7 +241,7 @@ std::vector<Program> makePrograms()
                                 {kVibratoBRate, 6.5},
                                 {kVibratoCRate, 6.5},
                                 {kVCARelease, 0.25}},
-         1.00},
+         0.553},
         {"Flute Organ", 0,
          kOrganSound + Settings{{kBankALevel, 0.3},
                                 {kBankCLevel, 0.0},
@@ -228,57 +250,58 @@ std::vector<Program> makePrograms()
                                 {kOrganStringsLevel, 2.0},
                                 {kRawSignalLevel, 0.6},
                                 {kDirectLevel, 1.4}},
-         0.65},
+         0.341},
         {"Combo Organ", 0,
          kOrganSound + Settings{{kBankAWaveMix, 1.0},
                                 {kBankBWaveMix, 0.9},
                                 {kBankCLevel, 0.3},
                                 {kTreble, 5.0},
                                 {kOrganStringsFrequency, 8000.0}},
-         0.90},
-        {"Phaser Pan Organ", 0, kOrganSound + Settings{{kPhaserRate, 3.0}, {kPhaserMode, 1}}, 1.00},
+         0.595},
+        {"Phaser Pan Organ", 0, kOrganSound + Settings{{kPhaserRate, 3.0}, {kPhaserMode, 1}},
+         0.629},
         {"Pedal Organ", 0,
          kOrganSound + Settings{{kBankATranspose, 0},
                                 {kBankBTranspose, -12},
                                 {kBankCTranspose, -12},
                                 {kBankCWaveMix, 0.5},
                                 {kBass, 4.0}},
-         0.63},
+         0.321},
 
         // Brass from the VCF.
-        {"Brass Section", 0, kBrassSound, 0.37},
+        {"Brass Section", 0, kBrassSound, 0.226},
         {"Soft Horns", 0,
          kBrassSound +
              Settings{
                  {kVCFCutoff, 0.38}, {kVCFEGIntensity, 0.18}, {kVCFPeak, 0.1}, {kVCAAttack, 0.22}},
-         0.52},
+         0.301},
         {"Bright Trumpets", 0,
          kBrassSound + Settings{{kBankATranspose, 12},
                                 {kBankCLevel, 0.0},
                                 {kVCFCutoff, 0.5},
                                 {kVCFEGIntensity, 0.35},
                                 {kVCFEGAttack, 0.15}},
-         0.44},
-        {"Resonant Brass", 0, kBrassSound + Settings{{kVCFPeak, 0.6}, {kVCFCutoff, 0.42}}, 0.26},
+         0.284},
+        {"Resonant Brass", 0, kBrassSound + Settings{{kVCFPeak, 0.6}, {kVCFCutoff, 0.42}}, 0.190},
         {"Slow Brass Swell", 0,
          kBrassSound +
              Settings{
                  {kVCFEGAttack, 0.45}, {kVCFEGDecay, 0.5}, {kVCFEGSustain, 0.6}, {kVCAAttack, 0.3}},
-         0.50},
+         0.202},
         {"Velocity Brass", 0,
-         kBrassSound + Settings{{kVelocityToVCFEG, 1.0}, {kVelocityToVCAEG, 0.4}}, 0.42},
+         kBrassSound + Settings{{kVelocityToVCFEG, 1.0}, {kVelocityToVCAEG, 0.4}}, 0.226},
         {"Octave Synth Brass", 0,
          kBrassSound + Settings{{kBankBTranspose, -12}, {kBankCTranspose, 12}, {kBankCLevel, 0.3}},
-         0.40},
+         0.236},
         {"Formant Brass", 0,
          kBrassSound + Settings{{kFilterArrangement, 1},
                                 {kPreFilter1Level, 0.8},
                                 {kPreFilter1Shift, -0.3},
                                 {kVCFLevel, 0.6}},
-         0.36},
+         0.284},
 
         // Pads with the phaser and the modulator.
-        {"Phaser Pad", 0, kPadSound, 0.54},
+        {"Phaser Pad", 0, kPadSound, 0.253},
         {"Sweeping VCF Pad", 0,
          kPadSound + Settings{{kVCFLevel, 0.8},
                               {kVCFCutoff, 0.5},
@@ -287,13 +310,13 @@ std::vector<Program> makePrograms()
                               {kModulatorDestination, 0},
                               {kModulatorRate, 0.15},
                               {kModulatorDepth, 0.35}},
-         0.42},
+         0.252},
         {"Formant Sweep Pad", 0,
          kPadSound + Settings{{kModulatorDestination, 1},
                               {kModulatorRate, 0.2},
                               {kModulatorDepth, 0.3},
                               {kPreFilter1Level, 1.0}},
-         0.48},
+         0.191},
         {"Wheel Filter Pad", 0,
          kPadSound + Settings{{kVCFLevel, 1.0},
                               {kVCFCutoff, 0.42},
@@ -302,13 +325,13 @@ std::vector<Program> makePrograms()
                               {kModulatorDestination, 0},
                               {kModulatorSource, 1},
                               {kModulatorDepth, 0.6}},
-         0.63},
+         0.255},
         {"Slow Motion Pad", 0,
          kPadSound + Settings{{kPhaserRate, 0.2},
                               {kModulatorDestination, 3},
                               {kModulatorRate, 0.08},
                               {kModulatorDepth, 0.4}},
-         0.52},
+         0.295},
         {"Glass Pad", 0,
          kPadSound + Settings{{kBankAWaveMix, 1.0},
                               {kBankBWaveMix, 0.8},
@@ -316,14 +339,14 @@ std::vector<Program> makePrograms()
                               {kOrganStringsFrequency, 9000.0},
                               {kTreble, 5.0},
                               {kPhaserRate, 1.2}},
-         0.62},
+         0.306},
         {"Warm Pad", 0,
          kPadSound + Settings{{kOrganStringsFrequency, 1500.0},
                               {kOrganStringsLevel, 1.4},
                               {kChorusLevel, 0.3},
                               {kTreble, -4.0},
                               {kBass, 3.0}},
-         0.38},
+         0.151},
         {"Choir Pad", 0,
          kPadSound + Settings{{kPreFilter1Level, 1.2},
                               {kPreFilter1Shift, -0.2},
@@ -332,14 +355,14 @@ std::vector<Program> makePrograms()
                               {kChorusFrequency, 800.0},
                               {kChorusLevel, 0.9},
                               {kPhaserRate, 0.3}},
-         0.21},
+         0.127},
         {"Dark Pad", 0,
          kPadSound + Settings{{kBankATranspose, -12},
                               {kOrganStringsFrequency, 1100.0},
                               {kOrganStringsLevel, 1.5},
                               {kChorusLevel, 0.2},
                               {kDirectLevel, 0.0}},
-         0.50},
+         0.222},
         {"Evolving Pad", 0,
          kPadSound + Settings{{kModulatorDestination, 4},
                               {kModulatorRate, 0.12},
@@ -348,15 +371,15 @@ std::vector<Program> makePrograms()
                               {kChorusQ, 2.0},
                               {kPhaserRate, 0.8},
                               {kPhaserMode, 1}},
-         0.47},
+         0.239},
 
         // Basses.
-        {"Ensemble Bass", 0, kBassSound, 0.41},
+        {"Ensemble Bass", 0, kBassSound, 0.217},
         {"Resonant VCF Bass", 0,
          kBassSound + Settings{{kVCFPeak, 0.65}, {kVCFEGIntensity, 0.35}, {kVCFCutoff, 0.32}},
-         0.31},
+         0.185},
         {"Pluck Bass", 0,
-         kBassSound + Settings{{kVCADecay, 0.3}, {kVCASustain, 0.0}, {kVCFEGDecay, 0.25}}, 0.46},
+         kBassSound + Settings{{kVCADecay, 0.3}, {kVCASustain, 0.0}, {kVCFEGDecay, 0.25}}, 0.446},
         {"Deep Organ Bass", 0,
          kOrganSound + Settings{{kBankATranspose, -12},
                                 {kBankBTranspose, -12},
@@ -364,13 +387,13 @@ std::vector<Program> makePrograms()
                                 {kBankCLevel, 0.3},
                                 {kOrganStringsFrequency, 1200.0},
                                 {kBass, 4.0}},
-         0.79},
+         0.385},
         {"Fat Octave Bass", 0,
          kBassSound + Settings{{kBankBTranspose, 0},
                                {kBankBLevel, 0.8},
                                {kBankBTuning, 0.15},
                                {kVCFCutoff, 0.42}},
-         0.40},
+         0.238},
         {"Soft Sub Bass", 0,
          kBassSound + Settings{{kBankBLevel, 0.0},
                                {kVCFCutoff, 0.3},
@@ -379,7 +402,7 @@ std::vector<Program> makePrograms()
                                {kVCADecay, 0.0},
                                {kVCASustain, 1.0},
                                {kVCARelease, 0.2}},
-         1.00},
+         0.579},
 
         // Effects.
         {"Space Chimes", 0,
@@ -395,7 +418,7 @@ std::vector<Program> makePrograms()
                               {kChorusLevel, 1.0},
                               {kPhaserRate, 2.0},
                               {kPhaserMode, 1}},
-         0.15},
+         0.117},
         {"Highpass Whisper", 0,
          kPadSound + Settings{{kVCFLevel, 1.4},
                               {kVCFType, 1},
@@ -404,13 +427,13 @@ std::vector<Program> makePrograms()
                               {kPreFilter2Level, 0.0},
                               {kPreFilter1Level, 0.0},
                               {kOrganStringsFrequency, 10000.0}},
-         0.70},
+         0.471},
         {"Wobble Filter", 0,
          kBrassSound + Settings{{kModulatorDestination, 0},
                                 {kModulatorRate, 5.0},
                                 {kModulatorDepth, 0.3},
                                 {kVCFPeak, 0.5}},
-         0.31},
+         0.219},
         {"Detuned Drift", 0,
          kStringsSound + Settings{{kBankATuning, 0.4},
                                   {kBankBTuning, -0.4},
@@ -419,19 +442,19 @@ std::vector<Program> makePrograms()
                                   {kVibratoBRate, 0.5},
                                   {kVibratoADepth, 0.5},
                                   {kVibratoBDepth, 0.5}},
-         0.47},
+         0.243},
         {"Long Echo Keys", 0,
          kOrganSound +
              Settings{
                  {kVCADecay, 0.4}, {kVCASustain, 0.3}, {kKV7700Sustain, 0.85}, {kPhaserRate, 0.6}},
-         1.00},
+         0.885},
         {"Vowel Sweep", 0,
          kPadSound + Settings{{kPreFilter1Level, 1.2},
                               {kPreFilter1Q, 8.0},
                               {kModulatorDestination, 1},
                               {kModulatorRate, 0.6},
                               {kModulatorDepth, 0.45}},
-         0.32},
+         0.151},
     };
 }
 
@@ -519,41 +542,67 @@ void applyProgram(TARN& plug, const Program& program, double levelScale)
         plug.setTweakSnapshot(i, plug.GetParam(i)->GetNormalized());
 }
 
-double chordPeak(const Program& program, double levelScale)
+InstanceInfo builderInstanceInfo()
+{
+    InstanceInfo info;
+    info.pluginFolder = "/nonexistent-tarn-bundle-folder/"; // no bank of an earlier build
+    info.settingsFolder = TARN_FACTORY_SETTINGS_FOLDER;
+    std::error_code ignored;
+    std::filesystem::create_directories(info.settingsFolder, ignored);
+    return info;
+}
+
+ChordLevels chordLevels(const Program& program, double levelScale)
 {
     constexpr double kRate = 48000.0;
     constexpr int kBlock = 512;
-    InstanceInfo info;
-    info.pluginFolder = "/nonexistent-tarn-bundle-folder/";
-    OfflineRenderer renderer(info);
+    constexpr size_t kWindow = static_cast<size_t>(0.4 * kRate);
+    OfflineRenderer renderer(builderInstanceInfo());
     applyProgram(renderer.plug(), program, levelScale);
     renderer.start(kRate, kBlock);
-    // The chord from a fresh start, then twice more after pauses that put the oscillators,
-    // vibratos, modulator and phaser at other phases; the loudest counts.
     std::vector<double> left, right;
-    double peak = 0.0;
+    double peak = 0.0, loudest = 0.0;
     for (double pause : {0.0, 0.37, 0.61})
     {
         left.clear();
         right.clear();
         renderer.render(static_cast<int>(pause * kRate), kBlock, {}, left, right);
+        left.clear();
+        right.clear();
         std::vector<IMidiMsg> midi;
         for (int note : kChordNotes)
             midi.emplace_back(0, 0x90, static_cast<uint8_t>(note), kChordVelocity);
         const int held = static_cast<int>(kChordSeconds * kRate);
         midi.emplace_back(held, 0xB0, 123, 0); // all notes off: the release is measured too
         renderer.render(held + static_cast<int>(0.5 * kRate), kBlock, midi, left, right);
+        double energy = 0.0;
         for (size_t i = 0; i < left.size(); ++i)
+        {
             peak = std::max({peak, std::fabs(left[i]), std::fabs(right[i])});
+            energy += left[i] * left[i] + right[i] * right[i];
+            if (i >= kWindow)
+                energy -= left[i - kWindow] * left[i - kWindow] +
+                          right[i - kWindow] * right[i - kWindow];
+            if (i + 1 >= kWindow) loudest = std::max(loudest, energy / (2.0 * kWindow));
+        }
         renderer.render(static_cast<int>(2.0 * kRate), kBlock, {}, left, right); // ring out
     }
-    return peak;
+    return {20.0 * std::log10(std::max(peak, 1e-12)),
+            10.0 * std::log10(std::max(loudest, 1e-24))};
 }
 
 double calibratedLevel(const Program& program)
 {
-    const double peak = chordPeak(program, 1.0);
-    return peak > 0.0 ? std::pow(10.0, kTargetPeakDb / 20.0) / peak : 1.0;
+    double scale = 1.0;
+    for (int pass = 0; pass < 3; ++pass)
+    {
+        const ChordLevels levels = chordLevels(program, scale);
+        const double correctionDb = std::min(kTargetLoudnessDb - levels.loudnessDb,
+                                             kPeakCeilingDb - levels.peakDb);
+        if (std::fabs(correctionDb) < 0.25) break;
+        scale *= std::pow(10.0, correctionDb / 20.0);
+    }
+    return scale;
 }
 
 bool buildBank(TARN& plug)
@@ -571,6 +620,7 @@ bool buildBank(TARN& plug)
         plug.RestorePreset(i);
         applyProgram(plug, program, program.level);
         plug.ModifyCurrentPreset(program.name);
+        plug.ModifyCurrentPreset(nullptr); // stores the state again, now with the slot's name
     }
     return plug.RestorePreset(0);
 }

@@ -1,7 +1,17 @@
 // Writes the demo tune as a standard MIDI file (format 1: a tempo track and a music track).
 #include "tools/tarn-render/midifile.h"
 
+#include <cstdint>
 #include <cstdio>
+
+namespace
+{
+
+// Factory programs the tune plays.
+constexpr uint8_t kWheelSwellStrings = 17; // the wheel opens its Organ+Strings filter
+constexpr uint8_t kPhaserPad = 42;         // for the closing chord
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -13,7 +23,10 @@ int main(int argc, char** argv)
     writer.tempo(conductor, 0, 100.0);
     writer.tempo(conductor, 16 * kQuarter, 84.0); // the closing chord slows down
 
-    // A string-ensemble progression with a melody on top, the modulation wheel swelling in.
+    // A string-ensemble progression with a melody on top, the modulation wheel swelling in
+    // from dark to bright over the first three bars and falling back in the fourth; the
+    // closing chord on a phased pad.
+    writer.message(music, 0, 0xC0, kWheelSwellStrings);
     const int chords[4][4] = {
         {48, 55, 60, 64}, {45, 52, 57, 60}, {41, 48, 53, 57}, {43, 50, 55, 59}};
     const int melody[16] = {72, 71, 72, 76, 74, 72, 69, 72, 69, 67, 65, 69, 71, 74, 72, 71};
@@ -31,9 +44,17 @@ int main(int argc, char** argv)
             writer.noteOn(music, at, 0, melody[bar * 4 + step], 100);
             writer.noteOff(music, at + kQuarter - 60, 0, melody[bar * 4 + step]);
         }
-        writer.message(music, start, 0xB0, 1, static_cast<uint8_t>(bar * 32));
+    }
+    // The wheel moves a step every 16th of a beat, as a hand on a wheel sends it.
+    constexpr uint32_t kStep = kQuarter / 16;
+    for (uint32_t tick = 0; tick < 16 * kQuarter; tick += kStep)
+    {
+        const double t = static_cast<double>(tick) / (16 * kQuarter);
+        const double swell = t < 0.75 ? t / 0.75 : 1.0 - 0.6 * (t - 0.75) / 0.25;
+        writer.message(music, tick, 0xB0, 1, static_cast<uint8_t>(127.0 * swell + 0.5));
     }
     const uint32_t end = 16 * kQuarter;
+    writer.message(music, end - 20, 0xC0, kPhaserPad); // after the last bar's keys are up
     for (int key : {36, 60, 64, 67, 72})
     {
         writer.noteOn(music, end, 0, key, 90);
