@@ -1,5 +1,6 @@
 #include "engine/oscbank.h"
 #include "engine/pitch.h"
+#include "engine/voice.h"
 
 #include <gtest/gtest.h>
 
@@ -157,4 +158,50 @@ TEST(OscBank, LevelsPanAndWaveMix)
     double acc[2] = {0.0, 0.0};
     f->bank.process(57, acc);
     EXPECT_EQ(acc[1], 0.0);
+}
+
+// Every key of the keyboard through a voice reading three banks with different transposes:
+// the accumulator and octave shift each bank picks must sound the key's equal-tempered pitch
+// (A4 = 440 Hz), and read the transposed key's wave set.
+TEST(OscBank, EveryKeyOfEveryBankSoundsAtItsPitch)
+{
+    constexpr double fs = 48000.0;
+    OscBank::RateTables tables;
+    VCF::TanTable tanTable;
+    OscBank banks[3] = {OscBank(tables), OscBank(tables), OscBank(tables)};
+    for (OscBank& bank : banks)
+    {
+        bank.setSampleRate(fs);
+        bank.update(0.0);
+    }
+    auto voice = std::make_unique<Voice>();
+    voice->setTARN(nullptr, &banks[0], &banks[1], &banks[2], &tanTable);
+    voice->setSampleRate(fs);
+    const int transpose[3] = {0, 7, -5};
+    for (int b = 0; b < 3; ++b)
+        voice->setParam(Voice::kBankATranspose + 6 * b, transpose[b]);
+
+    for (int note = 0; note < 128; ++note)
+    {
+        voice->setNoteOn(note, 127, note + 1);
+        for (int b = 0; b < 3; ++b)
+        {
+            const int key = note + transpose[b];
+            const OscBank::KeyRef& ref = voice->keys[b];
+            SCOPED_TRACE(testing::Message() << "bank " << b << ", key " << key);
+            if (key < 21 || key > 127)
+            {
+                EXPECT_LT(ref.note, 0); // off the keyboard: silent
+                continue;
+            }
+            ASSERT_GE(ref.key, 0);
+            ASSERT_LT(ref.key, 12);
+            ASSERT_EQ(ref.note, key); // the bank picks the key's wave set from it
+            const double hz = std::ldexp(static_cast<double>(banks[b].phaseInc[ref.key]),
+                                         ref.octave) *
+                              fs / 268435456.0;
+            const double expected = 440.0 * std::pow(2.0, (key - 69) / 12.0);
+            EXPECT_NEAR(hz / expected, 1.0, 1e-4);
+        }
+    }
 }

@@ -159,6 +159,40 @@ TEST_F(IniStore, OrdersAndMatchesNamesWithoutRegardToLetterCase)
     EXPECT_EQ(Get(ini, "editor", "scale"), "2");
 }
 
+// Only the 26 letters fold: the letters at both ends of the alphabet match their other case,
+// the characters just outside it (which also lie 32 apart) stay distinct.
+TEST_F(IniStore, FoldsLetterCaseAtTheEndsOfTheAlphabetOnly)
+{
+    struct Case
+    {
+        const char* written;
+        const char* asked;
+        bool same;
+    };
+    const Case cases[] = {
+        {"A", "a", true},    {"a", "A", true},    {"Z", "z", true},    {"z", "Z", true},
+        {"Az", "aZ", true},  {"k@", "k`", false}, {"k`", "k@", false}, {"k[", "k{", false},
+        {"k{", "k[", false}, {"k^", "k~", false}, {"@A", "`a", false},
+    };
+    int n = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "'" << c.written << "' asked as '" << c.asked << "'");
+        const std::string path = dir + "/fold" + std::to_string(n++) + ".ini";
+        ASSERT_NE(Put(path, "S", c.written, "key"), 0);
+        ASSERT_NE(Put(path, c.written, "k", "section"), 0);
+        EXPECT_EQ(Get(path, "S", c.asked), c.same ? "key" : kMissing);
+        EXPECT_EQ(Get(path, c.asked, "k"), c.same ? "section" : kMissing);
+    }
+
+    // The same folding orders what is written.
+    Put(ini, "S", "zB", "1");
+    Put(ini, "S", "Za", "2");
+    Put(ini, "S", "Az", "3");
+    Put(ini, "S", "a", "4");
+    EXPECT_EQ(ReadFile(ini), "[S]\na=4\nAz=3\nZa=2\nzB=1\n\n");
+}
+
 TEST_F(IniStore, ParsesHandWrittenFiles)
 {
     struct Case

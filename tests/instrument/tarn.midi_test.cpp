@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -178,6 +179,194 @@ TEST(Notes, ModulationWheelFeedsOnlyTheModulator)
                 1e-6); // no parameter moves
 }
 
+namespace
+{
+
+// One message of a note script, at an absolute sample from the start of the script.
+struct Msg
+{
+    int at;
+    uint8_t status, data1, data2;
+};
+
+Msg on(int at, int note) { return {at, 0x90, static_cast<uint8_t>(note), 100}; }
+Msg off(int at, int note) { return {at, 0x80, static_cast<uint8_t>(note), 0}; }
+Msg pedal(int at, int value) { return {at, 0xB0, 64, static_cast<uint8_t>(value)}; }
+
+constexpr int kAny = -1; // the KV-7700 hold of a silent voice does not matter
+
+struct VoiceState
+{
+    int voice, key, stage, kvHold; // kvHold: 0, 1 or kAny
+};
+
+struct NoteScript
+{
+    const char* what;
+    double kv7700;                  // "KV-7700 Sustain"; 0 leaves the plain release
+    std::vector<Msg> script;
+    int renderTo;                   // a whole number of control blocks
+    std::vector<VoiceState> expect; // the voices that matter
+    int sounding;                   // voices still active
+};
+
+} // namespace
+
+// Each row plays a short MIDI script at 48 kHz (L = 48) in host blocks of two control blocks
+// and checks the voices it should have left behind. The amplitude envelope: attack 0.1
+// (about 790 samples), sustain 1, release 0.2 (about 2640 samples from full level); the VCF
+// envelope releases at once, so the amplitude envelope alone decides when a voice is free.
+TEST(Notes, ScriptsLeaveTheirVoices)
+{
+    using S = EG::Stage;
+    const NoteScript rows[] = {
+        {"a new key while another voice releases takes a free voice",
+         0.0,
+         {on(0, 60), off(960, 60), on(1440, 62)},
+         1488,
+         {{0, 60, S::kRelease, kAny}, {1, 62, S::kAttack, 1}},
+         2},
+        {"a key played again after its voice fell silent gets that voice back",
+         0.0,
+         {on(0, 60), on(48, 62), off(960, 60), off(960, 62), on(4800, 62)},
+         4848,
+         {{0, 60, S::kIdle, kAny}, {1, 62, S::kAttack, 1}},
+         1},
+        {"a key pressed again while releasing retriggers its own voice",
+         0.0,
+         {on(0, 60), on(48, 64), off(960, 60), on(1440, 60)},
+         1488,
+         {{0, 60, S::kAttack, 1}, {1, 64, S::kDecay, 1}},
+         2},
+        {"a new key ends the KV-7700 release of a released key",
+         0.8,
+         {on(0, 60), off(960, 60), on(1440, 62)},
+         1488,
+         {{0, 60, S::kRelease, 0}, {1, 62, S::kAttack, 1}},
+         2},
+        {"a key still held when another comes keeps its KV-7700 release",
+         0.8,
+         {on(0, 60), on(480, 62), off(960, 60)},
+         1008,
+         {{0, 60, S::kRelease, 1}, {1, 62, S::kAttack, 1}},
+         2},
+        {"without a new key the KV-7700 release outlasts the plain one",
+         0.8,
+         {on(0, 60), off(960, 60)},
+         4080,
+         {{0, 60, S::kRelease, 1}},
+         1},
+        {"pedal value 1 holds a released key",
+         0.0,
+         {on(0, 60), pedal(10, 1), off(20, 60)},
+         1440,
+         {{0, 60, S::kDecay, 1}},
+         1},
+        {"pedal value 63 holds a released key",
+         0.0,
+         {on(0, 60), pedal(10, 63), off(20, 60)},
+         1440,
+         {{0, 60, S::kDecay, 1}},
+         1},
+        {"a pedal pressed before any key holds the keys played after it",
+         0.0,
+         {pedal(0, 127), on(10, 60), off(20, 60)},
+         1440,
+         {{0, 60, S::kDecay, 1}},
+         1},
+        {"pedal value 0 after 63 releases the keys that are up",
+         0.0,
+         {on(0, 60), on(5, 64), pedal(10, 63), off(20, 60), pedal(960, 0)},
+         1008,
+         {{0, 60, S::kRelease, 1}, {1, 64, S::kDecay, 1}},
+         2},
+        {"a pedal after a note off in the same control block comes too late",
+         0.0,
+         {on(0, 60), off(98, 60), pedal(100, 127)},
+         144,
+         {{0, 60, S::kRelease, 1}},
+         1},
+        {"a pedal before a note off in the same control block holds it",
+         0.0,
+         {on(0, 60), pedal(98, 127), off(100, 60)},
+         144,
+         {{0, 60, S::kAttack, 1}}, // still rising: the pedal keeps it from its release
+         1},
+    };
+
+    for (const NoteScript& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        auto r = instrumentAt48k();
+        TARN& plug = r->plug();
+        setPlain(plug, kVCFEGRelease, 0.0);
+        setPlain(plug, kKV7700Sustain, row.kv7700);
+        settle(*r);
+        if (plug.owedSamples() > 0) renderBlocks(*r, 1, plug.owedSamples()); // whole blocks
+        ASSERT_EQ(plug.owedSamples(), 0);
+
+        std::vector<iplug::IMidiMsg> midi;
+        for (const Msg& m : row.script)
+            midi.emplace_back(m.at, m.status, m.data1, m.data2);
+        std::vector<double> left, right;
+        r->render(row.renderTo, 96, midi, left, right);
+
+        for (const VoiceState& e : row.expect)
+        {
+            const Voice& v = plug.voice(e.voice);
+            EXPECT_EQ(v.note, e.key) << "voice " << e.voice;
+            EXPECT_EQ(v.ampEG.stage, e.stage) << "voice " << e.voice;
+            if (e.kvHold != kAny)
+            {
+                EXPECT_EQ(v.ampEG.kvHold, e.kvHold != 0) << "voice " << e.voice;
+            }
+        }
+        EXPECT_EQ(activeVoices(plug), row.sounding);
+    }
+}
+
+// The two sensitivities differ, so each factor shows which envelope it reached: the amplitude
+// scales the whole (linear) output, the VCF envelope's depth moves the cutoff.
+TEST(Notes, VelocitySensitivitiesReachTheirOwnEnvelopes)
+{
+    auto render = [](int velocity, std::vector<double>& left)
+    {
+        auto r = instrumentAt48k();
+        TARN& plug = r->plug();
+        setPlain(plug, kVelocityToVCFEG, 0.25);
+        setPlain(plug, kVelocityToVCAEG, 0.75);
+        setPlain(plug, kVCFCutoff, 0.0);
+        setPlain(plug, kVCFEGIntensity, 1.0);
+        setPlain(plug, kVCFEGSustain, 1.0);
+        settle(*r);
+        std::vector<double> right;
+        r->render(960, 96, {noteOn(0, 69, velocity)}, left, right);
+        return r;
+    };
+    std::vector<double> loud, soft;
+    auto full = render(127, loud);
+    auto quiet = render(1, soft);
+
+    const Voice& v = quiet->plug().voice(0);
+    const double filterFactor = 1.0 - 0.25 * 126.0 / 127.0; // velocity 1 of 127
+    const double ampFactor = 1.0 - 0.75 * 126.0 / 127.0;
+    EXPECT_NEAR(v.velFactorFilter, filterFactor, 1e-12);
+    EXPECT_NEAR(v.velFactorAmp, ampFactor, 1e-12);
+    EXPECT_DOUBLE_EQ(full->plug().voice(0).velFactorFilter, 1.0);
+    EXPECT_DOUBLE_EQ(full->plug().voice(0).velFactorAmp, 1.0);
+
+    EXPECT_NEAR(v.vcf.lastIndex, filterFactor * 17280.0 * v.filterEG.level, 1.0);
+    EXPECT_NEAR(full->plug().voice(0).vcf.lastIndex,
+                17280.0 * full->plug().voice(0).filterEG.level, 1.0);
+
+    double peak = 0.0;
+    for (size_t i = 0; i < loud.size(); ++i)
+        peak = std::max(peak, std::fabs(loud[i]));
+    ASSERT_GT(peak, 1e-3);
+    for (size_t i = 0; i < loud.size(); ++i)
+        ASSERT_NEAR(soft[i], ampFactor * loud[i], 1e-9 * peak) << i;
+}
+
 // With "VCA Sustain" 0 a held key decays to silence (the block loop flushes denormals, so
 // the level must not merely creep towards 0): its voice is then free for the next key, whether
 // the filter envelope still runs or not.
@@ -245,8 +434,9 @@ uint64_t bitHash(const std::vector<double>& left, const std::vector<double>& rig
 } // namespace
 
 // A held chord with a sustain level above silence, filtered in Serial arrangement by a filter
-// envelope that decays to 0, then released. The figures were recorded before held notes could
-// end at silence: sounding notes must not change by a single bit.
+// envelope that decays to 0, then released. Letting held notes end at silence left these
+// figures unchanged to the bit; they were recorded again when the output gained its DC
+// blocker. Sounding notes must not change by a single bit.
 TEST(Notes, HeldChordWithSustainRendersAsRecorded)
 {
     auto r = instrumentAt48k();
@@ -270,8 +460,8 @@ TEST(Notes, HeldChordWithSustainRendersAsRecorded)
               left, right);
 
     EXPECT_EQ(activeVoices(plug), 0);
-    EXPECT_EQ(left[1000], 1.3489784132783911);      // decay
-    EXPECT_EQ(right[20000], -0.013276356520445537); // sustain
-    EXPECT_EQ(left[38500], 0.042070666355733997);   // release
-    EXPECT_EQ(bitHash(left, right), 16873005044470894465ull);
+    EXPECT_EQ(left[1000], 1.3390446231276816);      // decay
+    EXPECT_EQ(right[20000], -0.020887356301305331); // sustain
+    EXPECT_EQ(left[38500], 0.038166020385748817);   // release
+    EXPECT_EQ(bitHash(left, right), 8336940496999463973ull);
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 namespace
@@ -98,51 +99,152 @@ TEST(ParameterTable, DisplayFunctionExamples)
         EXPECT_EQ(shownFor(c.display, c.value), c.text) << c.value;
 }
 
-TEST(ParameterTable, RowsHaveTheirKindsRangesAndShapes)
+namespace
+{
+
+enum Shape
+{
+    kLin,
+    kPow4,
+    kPow05,
+};
+
+// One row of the parameter table. `atMax` is what the parameter shows at its maximum, which
+// tells the display rule apart; list rows give their items, separated by '|'.
+struct Row
+{
+    const char* name;
+    iplug::IParam::EParamType type;
+    double min, max, def, step;
+    Shape shape;
+    const char* atMax;
+    const char* items;
+};
+
+// The plain value at normalised 0.5 for a shape: min + range * 0.5^exponent, then stepped
+// for integers and lists (halves away from zero).
+double plainAtHalf(const Row& row)
+{
+    const double range = row.max - row.min;
+    double v = row.min + range * 0.5;
+    if (row.shape == kPow4) v = row.min + range / 16.0;
+    if (row.shape == kPow05) v = row.min + range * 0.7071067811865476;
+    if (row.type != iplug::IParam::kTypeDouble) v = std::round(v);
+    return v;
+}
+
+} // namespace
+
+TEST(ParameterTable, EveryRowHasItsNameKindRangeDefaultStepShapeAndDisplay)
 {
     auto r = startedInstrument();
     TARN& plug = r->plug();
     using iplug::IParam;
-    struct Row
-    {
-        int index;
-        const char* name;
-        IParam::EParamType type;
-        double min, max, def, step;
-        double normalizedOfHalfRange; // shape check: normalised value at min + range / 2
-    } rows[] = {
-        {kButtonState, "Button State", IParam::kTypeInt, 0, 255, 0, 1, 128.0 / 255.0},
-        {kKV7700Sustain, "KV-7700 Sustain", IParam::kTypeDouble, 0, 1, 0, 0.01, 0.5},
-        {kPhaserRate, "Phaser Rate", IParam::kTypeDouble, 0, 15, 0, 0.01, 0.8408964152537145},
-        {kBankCTuning, "C Tuning", IParam::kTypeDouble, -1, 1, 0, 0.01, 0.5},
-        {kOrganStringsFrequency, "Organ+Strings Filter Frequency", IParam::kTypeDouble, 500, 12000,
-         9600, 1, 0.8408964152537145},
-        {kVCFCutoff, "VCF Cutoff", IParam::kTypeDouble, 0, 1, 1, 0.01, 0.25},
-        {kModulatorDestination, "Modulator Destination", IParam::kTypeEnum, 0, 4, 0, 1, 0.5},
-        {kModulatorRate, "Modulator Rate", IParam::kTypeDouble, 0, 25, 0.03, 0.01,
-         0.8408964152537145},
-        {kReservedFirst, "reserved", IParam::kTypeInt, 0, 1, 0, 1, 1.0},
-        {kReservedLast, "reserved", IParam::kTypeInt, 0, 1, 0, 1, 1.0},
+    constexpr auto D = IParam::kTypeDouble;
+    constexpr auto I = IParam::kTypeInt;
+    constexpr auto L = IParam::kTypeEnum;
+    // Written down from the instrument's parameter list, in index order.
+    const Row rows[kNumParams] = {
+        {"Button State", I, 0, 255, 0, 1, kLin, "oooooooo", nullptr},
+        {"Master Volume", D, 0, 2, 1, 0.01, kLin, "6.0", nullptr},
+        {"Master Tune", D, -1, 1, 0, 0.01, kLin, "50", nullptr},
+        {"Bank A Tuning", D, -1, 1, 0, 0.01, kLin, "50", nullptr},
+        {"Bank B Tuning", D, -1, 1, 0, 0.01, kLin, "50", nullptr},
+        {"VCA Attack", D, 0, 1, 0.1, 0.01, kLin, "1.00", nullptr},
+        {"KV-7700 Sustain", D, 0, 1, 0, 0.01, kLin, "1.00", nullptr},
+        {"Bass", D, -20, 20, 0, 0.01, kLin, "20.00", nullptr},
+        {"Treble", D, -20, 20, 0, 0.01, kLin, "20.00", nullptr},
+        {"Phaser Mode", L, 0, 1, 0, 1, kLin, "Pan", "Normal|Pan"},
+        {"Phaser Rate", D, 0, 15, 0, 0.01, kPow4, "15.00", nullptr},
+        {"Velocity to VCF EG", D, 0, 1, 0, 0.01, kLin, "1.00", nullptr},
+        {"Velocity to VCA EG", D, 0, 1, 0, 0.01, kLin, "1.00", nullptr},
+        {"Bank A Wave Mix", D, 0, 1, 0, 0.01, kLin, "0:100", nullptr},
+        {"Bank A Level", D, 0, 1, 1, 0.01, kLin, "0.0", nullptr},
+        {"Bank A Pan", D, 0, 1, 0.5, 0.01, kLin, "0:100", nullptr},
+        {"Bank A Transpose", I, -12, 12, 0, 1, kLin, "12", nullptr},
+        {"Vibrato A Rate", D, 0, 25, 3.5, 0.01, kPow4, "25.00", nullptr},
+        {"Vibrato A Depth", D, 0, 1, 0.2, 0.01, kLin, "1.00", nullptr},
+        {"Bank B Wave Mix", D, 0, 1, 0, 0.01, kLin, "0:100", nullptr},
+        {"Bank B Level", D, 0, 1, 1, 0.01, kLin, "0.0", nullptr},
+        {"Bank B Pan", D, 0, 1, 0.5, 0.01, kLin, "0:100", nullptr},
+        {"Bank B Transpose", I, -12, 12, 0, 1, kLin, "12", nullptr},
+        {"Vibrato B Rate", D, 0, 25, 1, 0.01, kPow4, "25.00", nullptr},
+        {"Vibrato B Depth", D, 0, 1, 0.2, 0.01, kLin, "1.00", nullptr},
+        {"C Wave Mix", D, 0, 1, 0, 0.01, kLin, "0:100", nullptr},
+        {"C Level", D, 0, 1, 1, 0.01, kLin, "0.0", nullptr},
+        {"C Pan", D, 0, 1, 0.5, 0.01, kLin, "0:100", nullptr},
+        {"C Transpose", I, -12, 12, 0, 1, kLin, "12", nullptr},
+        {"C Tuning", D, -1, 1, 0, 0.01, kLin, "50", nullptr},
+        {"Vibrato C Rate", D, 0, 25, 5.8, 0.01, kPow4, "25.00", nullptr},
+        {"Vibrato C Depth", D, 0, 1, 0.2, 0.01, kLin, "1.00", nullptr},
+        {"Filter Arrangement", L, 0, 1, 0, 1, kLin, "Serial", "Parallel|Serial"},
+        {"Pre-Filter 1 Level", D, 0, 2, 0, 0.01, kLin, "6.0", nullptr},
+        {"Pre-Filter 2 Level", D, 0, 2, 1, 0.01, kLin, "6.0", nullptr},
+        {"VCF Level", D, 0, 2, 0, 0.01, kLin, "6.0", nullptr},
+        {"Raw Signal Level", D, 0, 2, 0, 0.01, kLin, "6.0", nullptr},
+        {"Organ+Strings Filter Level", D, 0, 2, 0, 0.01, kLin, "6.0", nullptr},
+        {"Chorus Filter Level", D, 0, 2, 0, 0.01, kLin, "6.0", nullptr},
+        {"Direct Level", D, 0, 2, 1, 0.01, kLin, "6.0", nullptr},
+        {"Pre-Filter 1 Shift", D, -4, 4, -1, 0.01, kLin, "5.00", nullptr},
+        {"Pre-Filter 1 Q", D, 0.5, 10, 4.2, 0.01, kLin, "10.00", nullptr},
+        {"Pre-Filter 2 Shift", D, -4, 4, 0.5, 0.01, kLin, "5.00", nullptr},
+        {"Organ+Strings Filter Frequency", D, 500, 12000, 9600, 1, kPow4, "12000", nullptr},
+        {"Chorus Filter Frequency", D, 500, 12000, 1160, 1, kPow4, "12000", nullptr},
+        {"Chorus Filter Q", D, 0.5, 10, 0.7071067811865476, 0.01, kLin, "10.00", nullptr},
+        {"VCF Type", L, 0, 1, 0, 1, kLin, "Highpass", "Lowpass|Highpass"},
+        {"VCF Cutoff", D, 0, 1, 1, 0.01, kPow05, "19912", nullptr},
+        {"VCF Peak", D, 0, 1, 0, 0.01, kLin, "1.00", nullptr},
+        {"VCF Key Track", D, 0, 1, 0, 0.01, kLin, "1.00", nullptr},
+        {"VCF EG Intensity", D, 0, 1, 0, 0.01, kLin, "1.00", nullptr},
+        {"VCF EG Attack", D, 0, 1, 0.1, 0.01, kLin, "1.00", nullptr},
+        {"VCF EG Decay", D, 0, 1, 0, 0.01, kLin, "1.00", nullptr},
+        {"VCF EG Sustain", D, 0, 1, 0, 0.01, kLin, "1.00", nullptr},
+        {"VCF EG Release", D, 0, 1, 0.2, 0.01, kLin, "1.00", nullptr},
+        {"VCA Decay", D, 0, 1, 0, 0.01, kLin, "1.00", nullptr},
+        {"VCA Sustain", D, 0, 1, 1, 0.01, kLin, "1.00", nullptr},
+        {"VCA Release", D, 0, 1, 0.2, 0.01, kLin, "1.00", nullptr},
+        {"Modulator Destination", L, 0, 4, 0, 1, kLin, "Chorus Filter",
+         "VCF|Pre-Filter 1|Pre-Filter 2|Organ + Strings Filter|Chorus Filter"},
+        {"Modulator Source", L, 0, 1, 0, 1, kLin, "Modulation Wheel", "LFO|Modulation Wheel"},
+        {"Modulator Rate", D, 0, 25, 0.03, 0.01, kPow4, "25.00", nullptr},
+        {"Modulator Depth", D, 0, 1, 0, 0.01, kLin, "1.00", nullptr},
+        {"reserved", I, 0, 1, 0, 1, kLin, "1", nullptr},
+        {"reserved", I, 0, 1, 0, 1, kLin, "1", nullptr},
+        {"reserved", I, 0, 1, 0, 1, kLin, "1", nullptr},
+        {"reserved", I, 0, 1, 0, 1, kLin, "1", nullptr},
+        {"reserved", I, 0, 1, 0, 1, kLin, "1", nullptr},
+        {"reserved", I, 0, 1, 0, 1, kLin, "1", nullptr},
+        {"reserved", I, 0, 1, 0, 1, kLin, "1", nullptr},
+        {"reserved", I, 0, 1, 0, 1, kLin, "1", nullptr},
+        {"reserved", I, 0, 1, 0, 1, kLin, "1", nullptr},
     };
-    for (const Row& row : rows)
+    ASSERT_EQ(plug.NParams(), kNumParams);
+    for (int i = 0; i < kNumParams; ++i)
     {
-        const IParam* p = plug.GetParam(row.index);
+        const Row& row = rows[i];
+        const IParam* p = plug.GetParam(i);
+        SCOPED_TRACE(testing::Message() << i << " " << row.name);
         EXPECT_STREQ(p->GetName(), row.name);
-        EXPECT_EQ(p->Type(), row.type) << row.name;
-        EXPECT_EQ(p->GetMin(), row.min) << row.name;
-        EXPECT_EQ(p->GetMax(), row.max) << row.name;
-        EXPECT_DOUBLE_EQ(p->GetDefault(), row.def) << row.name;
-        EXPECT_EQ(p->GetStep(), row.step) << row.name;
-        EXPECT_NEAR(p->ToNormalized(row.min + (row.max - row.min) / 2), row.normalizedOfHalfRange,
-                    1e-9)
-            << row.name;
+        EXPECT_EQ(p->Type(), row.type);
+        EXPECT_EQ(p->GetMin(), row.min);
+        EXPECT_EQ(p->GetMax(), row.max);
+        EXPECT_DOUBLE_EQ(p->GetDefault(), row.def);
+        EXPECT_DOUBLE_EQ(p->Value(), row.def); // the "Init" program
+        EXPECT_EQ(p->GetStep(), row.step);
+        EXPECT_NEAR(p->FromNormalized(0.5), plainAtHalf(row), 1e-9);
+        WDL_String text;
+        p->GetDisplay(row.max, false, text);
+        EXPECT_STREQ(text.Get(), row.atMax);
+
+        std::string items;
+        for (int k = 0; k < p->NDisplayTexts(); ++k)
+            items += std::string(k ? "|" : "") + p->GetDisplayText(k);
+        EXPECT_EQ(items, row.items ? row.items : "");
+
         EXPECT_EQ(p->Unit(), iplug::kUnitCustom);
         EXPECT_STREQ(p->GetLabel(), "");
         EXPECT_TRUE(p->GetCanAutomate());
     }
-    EXPECT_STREQ(plug.GetParam(kModulatorDestination)->GetDisplayText(3), "Organ + Strings Filter");
-    EXPECT_STREQ(plug.GetParam(kVCFType)->GetDisplayText(1), "Highpass");
-    EXPECT_STREQ(plug.GetParam(kModulatorSource)->GetDisplayText(1), "Modulation Wheel");
 }
 
 TEST(ParameterTable, SetParamValueClampsPlainValuesAndNormalises)

@@ -19,6 +19,9 @@ constexpr int kL = 48;             // control block at 48 kHz
 constexpr int kNoteSpacing = 1500; // a note and its release fit well inside it
 constexpr int kNoteLength = 300;
 constexpr int kNotes = 40;
+// Departure from the straight line through the two samples before: the tail's is below 1e-8,
+// a note's first sample gives far more.
+constexpr double kBreak = 1e-7;
 
 struct TimedNote
 {
@@ -36,8 +39,9 @@ std::vector<TimedNote> noteScript()
     return notes;
 }
 
-// A patch whose output is exactly 0 while no voice sounds and non-zero from a note's first
-// sample: the raw path straight to the output, instant attack and release.
+// A patch whose output is a smooth curve while no voice sounds (the DC blocker's slow tail of
+// the last note) and breaks from it at a note's first sample: the raw path straight to the
+// output, instant attack and release.
 void rawAndInstant(OfflineRenderer& r)
 {
     TARN& plug = r.plug();
@@ -139,17 +143,21 @@ TEST(NoteTiming, NotesSoundWithinOneControlBlockOfTheirHostTime)
         // Only the current control block's events wait in the FIFO: here never more than one.
         EXPECT_LE(out.largestFifo, 1);
 
-        int silentFrom = 0;
+        int silentFrom = 2;
         for (const TimedNote& n : notes)
         {
+            auto bend = [&](int i) {
+                const double* x = out.left.data() + i;
+                return std::fabs(x[0] - 2.0 * x[-1] + x[-2]);
+            };
             int onset = silentFrom;
-            while (onset < static_cast<int>(out.left.size()) && out.left[onset] == 0.0)
+            while (onset < static_cast<int>(out.left.size()) && bend(onset) < kBreak)
                 ++onset;
             ASSERT_GE(onset, n.time) << "note at " << n.time << " sounds early";
             ASSERT_LE(onset, n.time + c.latest) << "note at " << n.time << " sounds late";
             // Released at most a control block late, then silent well before the next note.
             silentFrom = n.time + kNoteLength + kL + 400;
-            ASSERT_EQ(out.left[static_cast<size_t>(silentFrom)], 0.0) << "note at " << n.time;
+            ASSERT_LT(bend(silentFrom), kBreak) << "note at " << n.time;
         }
 
         // Host blocks that are multiples of L give the same samples as one control block per

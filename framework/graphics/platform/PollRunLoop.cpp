@@ -27,7 +27,7 @@ int PollRunLoop::AddTimer(uint32_t intervalMs, TimerHandler handler)
 {
     if (!handler) return 0;
     const int id = mNextTimerId++;
-    mTimers[id] = TimerEntry{std::max<uint32_t>(1, intervalMs), Timer::NowMs() + intervalMs,
+    mTimers[id] = TimerEntry{std::max<uint32_t>(1, intervalMs), NowMs() + intervalMs,
                              std::move(handler)};
     return id;
 }
@@ -39,7 +39,7 @@ void PollRunLoop::RemoveTimer(int timerId)
 
 void PollRunLoop::RunOnce(int timeoutMs)
 {
-    uint64_t now = Timer::NowMs();
+    uint64_t now = NowMs();
     for (const auto& entry : mTimers)
     {
         const int untilDue =
@@ -50,7 +50,7 @@ void PollRunLoop::RunOnce(int timeoutMs)
     std::vector<pollfd> fds;
     for (const auto& entry : mFds)
         fds.push_back(pollfd{entry.first, POLLIN, 0});
-    const int ready = poll(fds.data(), fds.size(), std::max(0, timeoutMs));
+    const int ready = Wait(fds.data(), fds.size(), std::max(0, timeoutMs));
     if (ready > 0)
     {
         for (const pollfd& p : fds)
@@ -63,7 +63,7 @@ void PollRunLoop::RunOnce(int timeoutMs)
         }
     }
 
-    now = Timer::NowMs();
+    now = NowMs();
     std::vector<int> due;
     for (const auto& entry : mTimers)
     {
@@ -77,6 +77,16 @@ void PollRunLoop::RunOnce(int timeoutMs)
         TimerHandler handler = found->second.handler;
         handler();
     }
+}
+
+uint64_t PollRunLoop::NowMs() const
+{
+    return Timer::NowMs();
+}
+
+int PollRunLoop::Wait(pollfd* fds, nfds_t count, int timeoutMs)
+{
+    return poll(fds, count, timeoutMs);
 }
 
 void PollRunLoop::Run()

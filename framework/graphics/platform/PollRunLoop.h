@@ -2,6 +2,9 @@
 
 #include "framework/graphics/IGraphicsRunLoop.h"
 
+#include <poll.h>
+
+#include <cstdint>
 #include <map>
 #include <vector>
 
@@ -28,6 +31,12 @@ public:
     void Run();
     void Quit() { mQuit = true; }
     bool Empty() const { return mFds.empty() && mTimers.empty(); }
+
+protected:
+    // The loop's clock and its wait: the monotonic clock and poll(). A loop that keeps its
+    // own time (a test's) replaces both, so that time passes only while the loop waits.
+    virtual uint64_t NowMs() const;
+    virtual int Wait(pollfd* fds, nfds_t count, int timeoutMs);
 
 private:
     struct TimerEntry

@@ -338,6 +338,51 @@ TEST_F(ControlModel, HiddenAndMouseIgnoringControlsAreSkipped)
     EXPECT_EQ(g->GetMouseControl(120, 30, false), top); // the last attached wins
 }
 
+// A rectangle takes its left and top edges and leaves its right and bottom ones to its
+// neighbours. Three controls meet at (60, 60); the one searched first (the last attached)
+// covers the shared edges if its own far edges are taken by mistake.
+using HitTesting = GraphicsFixture;
+
+TEST_F(HitTesting, EdgesCornersAndWhereControlsMeet)
+{
+    auto* back = Attach(new ProbeControl(IRECT(0, 0, 400, 300)));
+    auto* right = Attach(new ProbeControl(IRECT(60, 10, 110, 60)));
+    auto* below = Attach(new ProbeControl(IRECT(10, 60, 60, 110)));
+    auto* left = Attach(new ProbeControl(IRECT(10, 10, 60, 60)));
+    g->EnableMouseOver(true);
+    struct Case
+    {
+        float x, y;
+        IControl* expected;
+    } cases[] = {
+        {10.f, 10.f, left},      // top-left corner
+        {59.9f, 59.9f, left},    // just inside the bottom-right corner
+        {60.f, 30.f, right},     // where left and right meet
+        {30.f, 60.f, below},     // where left and below meet
+        {60.f, 60.f, back},      // all three meet: each leaves it to another
+        {9.9f, 30.f, back},      // just left of left
+        {30.f, 9.9f, back},      // just above left
+        {110.f, 30.f, back},     // right's right edge
+        {109.9f, 10.f, right},   // right's top-right corner, inside
+        {10.f, 110.f, back},     // below's bottom edge
+        {10.f, 109.9f, below},   // below's bottom-left corner, inside
+        {0.f, 0.f, back},        // the window's own corner
+        {399.9f, 299.9f, back},
+        {400.f, 150.f, nullptr}, // outside the window
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(g->GetMouseControl(c.x, c.y, false), c.expected) << c.x << ", " << c.y;
+        IControl* over = c.expected == back ? nullptr : c.expected; // mouse-over skips the first
+        EXPECT_EQ(g->GetMouseControl(c.x, c.y, true), over) << c.x << ", " << c.y;
+    }
+
+    g->OnMouseDown(60.f, 30.f, IMouseMod(true));
+    g->OnMouseUp(60.f, 30.f, IMouseMod(true));
+    EXPECT_EQ(right->downs, 1);
+    EXPECT_EQ(left->downs, 0);
+}
+
 TEST_F(ControlModel, ResizeWithTheSameSizeAndScaleDoesNothing)
 {
     const int resizes = peer->resizes;

@@ -3,6 +3,7 @@
 
 #include "framework/graphics/platform/HelperPrograms.h"
 #include "framework/graphics/platform/PollRunLoop.h"
+#include "framework/timer.h"
 
 #include <gtest/gtest.h>
 
@@ -83,9 +84,27 @@ TEST(Choosers, CommandLines)
             << c.what;
 }
 
+// A loop whose clock moves only while it waits, by the whole wait unless a descriptor is
+// ready at once: its timers fire the same number of times on every run, however busy the
+// machine is.
+class SteppedClockLoop : public PollRunLoop
+{
+public:
+    uint64_t now = 1000;
+
+protected:
+    uint64_t NowMs() const override { return now; }
+    int Wait(pollfd* fds, nfds_t count, int timeoutMs) override
+    {
+        const int ready = poll(fds, count, 0);
+        if (ready == 0) now += static_cast<uint64_t>(timeoutMs);
+        return ready;
+    }
+};
+
 TEST(PollRunLoop, RunsTimersAndReadyDescriptors)
 {
-    PollRunLoop loop;
+    SteppedClockLoop loop;
     int fast = 0, slow = 0, reads = 0;
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
@@ -107,11 +126,11 @@ TEST(PollRunLoop, RunsTimersAndReadyDescriptors)
     loop.Run();
     EXPECT_EQ(reads, 1);
     EXPECT_EQ(slow, 1);
-    EXPECT_GE(fast, 4);
+    EXPECT_EQ(fast, 8); // at 5, 10, .. 40 ms; at 40 before the slow timer ends the loop
+    EXPECT_EQ(loop.now, 1040u);
 
-    // A timer that removes itself runs no more.
+    // A timer that removes itself runs no more; nor does one removed from outside.
     loop.RemoveTimer(fastId);
-    const int fastBefore = fast;
     int once = 0;
     int selfId = 0;
     selfId = loop.AddTimer(1,
@@ -123,11 +142,29 @@ TEST(PollRunLoop, RunsTimersAndReadyDescriptors)
     for (int i = 0; i < 5; ++i)
         loop.RunOnce(5);
     EXPECT_EQ(once, 1);
-    EXPECT_EQ(fast, fastBefore);
+    EXPECT_EQ(fast, 8);
+    EXPECT_EQ(slow, 1); // next due at 80 ms; the loop is at 61
 
     loop.RemoveFdHandler(fds[0]);
     close(fds[0]);
     close(fds[1]);
+}
+
+// The loop itself keeps to the monotonic clock: a timer never fires before its interval.
+TEST(PollRunLoop, DefaultClockWaitsForTheInterval)
+{
+    PollRunLoop loop;
+    int fired = 0;
+    const uint64_t start = iplug::Timer::NowMs();
+    loop.AddTimer(5,
+                  [&]
+                  {
+                      ++fired;
+                      loop.Quit();
+                  });
+    loop.Run();
+    EXPECT_EQ(fired, 1);
+    EXPECT_GE(iplug::Timer::NowMs() - start, 5u);
 }
 
 } // namespace
