@@ -135,7 +135,7 @@ private:
     double mOrganStringsFreq = 0.0, mChorusFreq = 0.0;     // Hz
     double mVibratoDepth[3] = {0.0, 0.0, 0.0};             // semitones at full LFO swing
     double mModDepth = 0.0;                                // 0..1
-    int mModDestination = 0;                               // 0 VCF .. 4 Chorus Filter
+    ModDestination mModDestination = ModDestination::VCF;
     bool mModSourceIsWheel = false;
     double mModWheel = 0.0; // 0..1, from controller 1
     double mVcfMod = 0.0;   // modulator's cutoff offset, pitch index units, per control block
