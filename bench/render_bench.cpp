@@ -24,7 +24,16 @@ const std::vector<PlainValue>& everyPathPatch()
 namespace
 {
 
-void renderHeldNotes(benchmark::State& state, int notes, Patch patch)
+// Held notes whose amplitude decays quickly to silence: "VCA Sustain" 0, "VCA Decay" 0.1
+// (below -120 dB after about 0.1 s, well inside the rendering before the measurement).
+const std::vector<PlainValue>& silentSustainChanges()
+{
+    static const std::vector<PlainValue> changes = {{kVCASustain, 0.0}, {kVCADecay, 0.1}};
+    return changes;
+}
+
+void renderHeldNotes(benchmark::State& state, int notes, Patch patch,
+                     const std::vector<PlainValue>& changes = {})
 {
     iplug::InstanceInfo info;
     info.pluginFolder = TARN_BINARY_DIR "/";
@@ -37,6 +46,8 @@ void renderHeldNotes(benchmark::State& state, int notes, Patch patch)
         for (const PlainValue& v : everyPathPatch()) // before processing starts: taken at once
             plug.SetParameterValue(v.index, plug.GetParam(v.index)->ToNormalized(v.value));
     }
+    for (const PlainValue& v : changes)
+        plug.SetParameterValue(v.index, plug.GetParam(v.index)->ToNormalized(v.value));
     renderer->start(kBenchRate, kBenchBlock);
 
     std::vector<double> left(kBenchBlock), right(kBenchBlock);
@@ -62,6 +73,12 @@ void BM_NoNotes(benchmark::State& state)
     renderHeldNotes(state, 0, Patch::Default);
 }
 
+// After the decay the held notes are silent and should cost what no notes cost.
+void BM_64NotesDecayedToSilence(benchmark::State& state)
+{
+    renderHeldNotes(state, 64, Patch::Default, silentSustainChanges());
+}
+
 void BM_8Notes(benchmark::State& state)
 {
     renderHeldNotes(state, 8, Patch::Default);
@@ -80,6 +97,7 @@ void BM_64NotesEveryPath(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_NoNotes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_64NotesDecayedToSilence)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_8Notes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_64NotesDefault)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_64NotesEveryPath)->Unit(benchmark::kMicrosecond);

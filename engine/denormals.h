@@ -5,8 +5,7 @@
 #endif
 
 // Flushes denormal results and inputs to zero while alive. Decaying envelopes and filter
-// tails would otherwise sink into denormal numbers, which cost many times a normal operation
-// and, for an envelope decaying toward a sustain of 0, never reach the zero that ends it.
+// tails would otherwise sink into denormal numbers, which cost many times a normal operation.
 class ScopedFlushDenormals
 {
 public:

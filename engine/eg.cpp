@@ -27,13 +27,13 @@ void EG::enterDecay()
     stage = kDecay;
     rate = rateFor(decay);
     target = sustain;
+    endLevel = decayEndLevel();
 }
 
 void EG::setSampleRate(double rate)
 {
     scale = kLn10 / rate;
-    stage = kIdle;
-    level = 0.0;
+    reset();
 }
 
 void EG::start()
@@ -52,10 +52,17 @@ void EG::stop()
     {
         stage = kRelease;
         target = kReleaseTarget;
+        endLevel = 0.0;
         rate = rateFor(releaseTime());
     }
     else
         stage = kIdle;
+}
+
+void EG::reset()
+{
+    stage = kIdle;
+    level = 0.0;
 }
 
 void EG::setAttack(double a)
@@ -73,7 +80,9 @@ void EG::setDecay(double d)
 void EG::setSustain(double s)
 {
     sustain = s;
-    if (stage == kDecay) target = s;
+    if (stage != kDecay) return;
+    target = s;
+    endLevel = decayEndLevel();
 }
 
 void EG::setRelease(double r)

@@ -15,13 +15,19 @@ public:
     {
         kIdle = 0,    // level is 0 and stays there
         kAttack = 1,  // rising towards 10/9, ends at level 1
-        kDecay = 2,   // falling towards the sustain level, stays there while the key is held
+        kDecay = 2,   // towards the sustain level, stays there while the key is held; a
+                      // silent sustain ends the decay once the level is below kSilentLevel
         kRelease = 3, // falling towards -1/9, ends when the level crosses 0
     };
+
+    // -120 dB: far below audibility. A decay towards a sustain under it ends here instead of
+    // creeping on for ever (with flush-to-zero the step underflows and the level sticks).
+    static constexpr double kSilentLevel = 1e-6;
 
     void setSampleRate(double rate); // steps per second: the sample rate, or 1000 per control block
     void start();                    // attack from the current level (no click on retrigger)
     void stop();                     // release, or idle at once when the level is still 0
+    void reset();                    // idle at level 0 at once, as after setSampleRate
     bool isOn() const { return stage != kIdle; }
 
     void setAttack(double a);        // time parameter 0..1
@@ -40,7 +46,7 @@ public:
         {
             if (level >= 1.0) enterDecay();
         }
-        else if (level <= 0.0)
+        else if (level <= endLevel)
         {
             level = 0.0;
             stage = kIdle;
@@ -58,6 +64,8 @@ public:
     double scale = 0.002302585092994046; // ln(10) / steps per second
     double target = 0.0;                 // value the level approaches, -1/9..10/9
     double rate = 0.0;                   // share of the remaining distance covered per step
+    double endLevel = 0.0; // decay and release end at or below it: kSilentLevel in a decay
+                           // towards a silent sustain, otherwise 0
 
 private:
     // Share per step that makes a full attack or release take T(x) seconds.
@@ -65,4 +73,6 @@ private:
     // Release time parameter: the KV-7700 time rings on while kvHold holds, if it is longer.
     double releaseTime() const;
     void enterDecay();
+    // Where the decay stage ends for the current sustain level.
+    double decayEndLevel() const { return sustain < kSilentLevel ? kSilentLevel : 0.0; }
 };

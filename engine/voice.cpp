@@ -183,5 +183,9 @@ void Voice::update(bool force)
     // Envelope and modulator offsets are rounded together, halves away from zero.
     const double m = velFactorFilter * egIntensity * filterEG.level + *vcfMod;
     vcf.update(keyTrackOffset + cutoff + static_cast<int32_t>(std::lround(m)));
-    active = filterEG.isOn() || ampEG.isOn();
+    // The amplitude envelope alone decides whether the voice sounds: once it has ended the
+    // voice is silent and free, whatever its filter envelope is doing. That envelope is
+    // dropped so the next note on this voice starts its filter sweep like a fresh voice.
+    active = ampEG.isOn();
+    if (!active) filterEG.reset();
 }

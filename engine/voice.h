@@ -59,7 +59,8 @@ public:
     void setParam(int id, double value);
     // Once per control block (force false) and at note on (force true).
     void update(bool force);
-    // Once per sample; returns at once when idle.
+    // Once per sample; returns at once when idle (from the first control block after the
+    // amplitude envelope has ended).
     void process(Properties::SignalBus* bus);
 
     VCF vcf;                        // the voice's own filter
@@ -76,7 +77,7 @@ public:
     double egIntensity = 0.0;       // VCF envelope depth, pitch index 0..17280
     double velFactorFilter = 1.0;   // VCF envelope velocity factor of the current note, 0..1
     double velFactorAmp = 1.0;      // amplitude velocity factor of the current note, 0..1
-    bool active = false;            // at least one envelope is running
+    bool active = false;            // the amplitude envelope is running; false is free
     bool gate = false;              // the key is held
     bool sustain = false;           // the pedal is down, as far as this voice knows
     int note = -1;                  // MIDI note of the last note on, kept when silent; -1 none

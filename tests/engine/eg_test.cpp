@@ -1,8 +1,10 @@
+#include "engine/denormals.h"
 #include "engine/eg.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
 namespace
 {
@@ -111,6 +113,76 @@ TEST(EG, ReleaseTimeAndDecayToNineTenths)
     for (long n = 0; n < steps; ++n)
         eg.update();
     EXPECT_NEAR(eg.level, 0.1, 0.001);
+}
+
+// Steps a decay from full level towards a sustain of 0 needs to fall below -120 dB:
+// level(n) = (1 - rate)^n.
+double stepsToSilence(double fs, double decay)
+{
+    const double rate = (std::pow(5.0, 3.3 - 7.5 * decay) + 0.05) * 2.302585092994046 / fs;
+    return std::log(1e-6) / std::log(1.0 - rate);
+}
+
+struct SilentDecayCase
+{
+    double fs; // steps per second
+    double decay;
+    bool flushToZero; // as in the block loop: the old decay stuck there above 0
+};
+
+TEST(EG, DecayTowardsASilentSustainEndsAtMinus120dB)
+{
+    const SilentDecayCase cases[] = {
+        {48000.0, 0.0, true}, {48000.0, 0.2, true}, {48000.0, 0.2, false}, {44100.0, 0.5, true},
+        {1000.0, 0.0, true},  {1000.0, 0.7, false}, {192000.0, 0.1, true},
+    };
+    for (const SilentDecayCase& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.fs << " Hz, decay " << c.decay
+                                        << (c.flushToZero ? ", flush to zero" : ""));
+        std::unique_ptr<ScopedFlushDenormals> ftz;
+        if (c.flushToZero) ftz = std::make_unique<ScopedFlushDenormals>();
+        EG eg = makeEG(c.fs);
+        eg.setDecay(c.decay);
+        eg.setSustain(0.0);
+        runToFullLevel(eg);
+        const double expected = stepsToSilence(c.fs, c.decay);
+        const long steps = stepsWhileIn(eg, EG::kDecay, static_cast<long>(expected) * 2 + 10);
+        EXPECT_NEAR(static_cast<double>(steps), expected, 1.0);
+        EXPECT_EQ(eg.stage, EG::kIdle);
+        EXPECT_EQ(eg.level, 0.0);
+    }
+}
+
+TEST(EG, OnlyASustainBelowMinus120dBEndsTheDecay)
+{
+    const double fs = 48000.0;
+    ScopedFlushDenormals ftz;
+    EG eg = makeEG(fs);
+    eg.setDecay(0.0);
+    eg.setSustain(0.01); // the smallest step of the parameter above 0
+    runToFullLevel(eg);
+    EXPECT_EQ(stepsWhileIn(eg, EG::kDecay, static_cast<long>(fs * 10)), -1);
+    EXPECT_NEAR(eg.level, 0.01, 1e-12);
+
+    // Lowered to 0 while held: the decay goes on towards silence and ends there.
+    eg.setSustain(0.0);
+    const double fromSustain = std::log(1e-6 / 0.01) / std::log(1e-6) * stepsToSilence(fs, 0.0);
+    EXPECT_NEAR(static_cast<double>(stepsWhileIn(eg, EG::kDecay, 48000)), fromSustain, 1.0);
+
+    // Raised again before it has ended: the decay holds the new sustain.
+    eg.setSustain(0.0);
+    runToFullLevel(eg);
+    for (int n = 0; n < 100; ++n)
+        eg.update();
+    eg.setSustain(0.5);
+    EXPECT_EQ(stepsWhileIn(eg, EG::kDecay, static_cast<long>(fs * 10)), -1);
+    EXPECT_NEAR(eg.level, 0.5, 1e-12);
+
+    // A sustain under the threshold is silent too: the level crosses -120 dB on its way.
+    eg.setSustain(1e-7);
+    EXPECT_GT(stepsWhileIn(eg, EG::kDecay, 48000), 0);
+    EXPECT_EQ(eg.level, 0.0);
 }
 
 TEST(EG, NoteOffAtLevelZeroGoesIdleAtOnce)

@@ -1,3 +1,4 @@
+#include "engine/denormals.h"
 #include "engine/voice.h"
 
 #include <gtest/gtest.h>
@@ -378,6 +379,47 @@ TEST_F(VoiceTest, PedalHoldsReleasedKeys)
         {
             EXPECT_EQ(blocks, -1) << c.name;
         }
+    }
+}
+
+// A held key with "VCA Sustain" 0 decays to silence; the voice must then be free and cost
+// nothing, whether its filter envelope still decays slowly or holds a sustain level.
+TEST_F(VoiceTest, HeldKeyDecayedToSilenceFreesTheVoice)
+{
+    ScopedFlushDenormals ftz; // as in the block loop
+    const double kLn10 = 2.302585092994046;
+    // Samples to full level ("VCA Attack" 0 at note on) and from there to -120 dB ("VCA
+    // Decay" 0.2).
+    const double attackRate = kLn10 / kFs * std::pow(10.0, 2.3);
+    const double decayRate = (std::pow(5.0, 3.3 - 7.5 * 0.2) + 0.05) * kLn10 / kFs;
+    const double samples =
+        std::log(0.1) / std::log(1.0 - attackRate) + std::log(1e-6) / std::log(1.0 - decayRate);
+
+    for (double filterSustain : {0.0, 0.6})
+    {
+        SCOPED_TRACE(testing::Message() << "filter sustain " << filterSustain);
+        reset();
+        voice.setParam(Voice::kVcaDecay, 0.2);
+        voice.setParam(Voice::kVcaSustain, 0.0);
+        voice.setParam(Voice::kVcfLevel, 1.0);
+        voice.setParam(Voice::kVcfEGIntensity, 8640.0);
+        voice.setParam(Voice::kVcfEGAttack, 0.5);
+        voice.setParam(Voice::kVcfEGDecay, 1.0); // far slower than the amplitude
+        voice.setParam(Voice::kVcfEGSustain, filterSustain);
+        voice.setNoteOn(60, 127, 1);
+
+        // Free at the first control block after the amplitude has ended.
+        const int blocks = blocksUntilIdle(1000);
+        EXPECT_GE(blocks * kBlock, samples);
+        EXPECT_LE(blocks * kBlock, samples + 2 * kBlock);
+        EXPECT_TRUE(voice.gate); // the key is still held
+
+        // Silent and skipped: nothing reaches the bus, the VCF included.
+        EXPECT_EQ(render(10).total(), 0.0);
+        // Its filter envelope is gone, so the next note here sweeps the filter from 0.
+        EXPECT_FALSE(voice.filterEG.isOn());
+        voice.setNoteOn(62, 127, 2);
+        EXPECT_LT(voice.filterEG.level, 0.01);
     }
 }
 

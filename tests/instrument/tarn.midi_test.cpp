@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -174,4 +176,102 @@ TEST(Notes, ModulationWheelFeedsOnlyTheModulator)
     renderBlocks(*r, 1);
     EXPECT_NEAR(r->plug().GetParam(kOrganStringsFrequency)->Value(), 9600.0,
                 1e-6); // no parameter moves
+}
+
+// With "VCA Sustain" 0 a held key decays to silence (the block loop flushes denormals, so
+// the level must not merely creep towards 0): its voice is then free for the next key, whether
+// the filter envelope still runs or not.
+TEST(Notes, AHeldKeyDecayedToSilenceFreesItsVoice)
+{
+    // Samples from note on to -120 dB: a "VCA Attack" 0 attack, then a "VCA Decay" 0.2 decay.
+    const double kLn10 = 2.302585092994046;
+    const double attackRate = kLn10 / 48000.0 * std::pow(10.0, 2.3);
+    const double decayRate = (std::pow(5.0, 3.3 - 7.5 * 0.2) + 0.05) * kLn10 / 48000.0;
+    const double samples =
+        std::log(0.1) / std::log(1.0 - attackRate) + std::log(1e-6) / std::log(1.0 - decayRate);
+    const int kBlock = 48; // one control block per host block at 48 kHz
+
+    for (double filterSustain : {0.0, 0.8})
+    {
+        SCOPED_TRACE(testing::Message() << "filter sustain " << filterSustain);
+        auto r = instrumentAt48k();
+        TARN& plug = r->plug();
+        setPlain(plug, kVCAAttack, 0.0);
+        setPlain(plug, kVCADecay, 0.2);
+        setPlain(plug, kVCASustain, 0.0);
+        setPlain(plug, kVCFEGDecay, 1.0);
+        setPlain(plug, kVCFEGSustain, filterSustain);
+        settle(*r);
+
+        r->addMidi(noteOn(0, 60));
+        int rendered = 0; // free at the first control block after the amplitude has ended
+        do
+        {
+            renderBlocks(*r, 1, kBlock);
+            rendered += kBlock;
+        } while (plug.voice(0).active && rendered < 480000);
+        EXPECT_GE(rendered, samples);
+        EXPECT_LE(rendered, samples + 2 * kBlock);
+        EXPECT_TRUE(plug.voice(0).gate); // the key is still held
+
+        // The next key takes the free voice 0 rather than a voice never played.
+        r->addMidi(noteOn(0, 64));
+        renderBlocks(*r, 1, kBlock);
+        EXPECT_EQ(voiceOf(plug, 64), 0);
+        EXPECT_EQ(activeVoices(plug), 1);
+    }
+}
+
+namespace
+{
+
+// FNV-1a over the bits of every sample: any change in any sample changes it.
+uint64_t bitHash(const std::vector<double>& left, const std::vector<double>& right)
+{
+    uint64_t h = 14695981039346656037ull;
+    for (const std::vector<double>* channel : {&left, &right})
+    {
+        for (double x : *channel)
+        {
+            unsigned char bytes[sizeof x];
+            std::memcpy(bytes, &x, sizeof x);
+            for (unsigned char b : bytes)
+                h = (h ^ b) * 1099511628211ull;
+        }
+    }
+    return h;
+}
+
+} // namespace
+
+// A held chord with a sustain level above silence, filtered in Serial arrangement by a filter
+// envelope that decays to 0, then released. The figures were recorded before held notes could
+// end at silence: sounding notes must not change by a single bit.
+TEST(Notes, HeldChordWithSustainRendersAsRecorded)
+{
+    auto r = instrumentAt48k();
+    TARN& plug = r->plug();
+    setPlain(plug, kFilterArrangement, 1);
+    setPlain(plug, kVCFLevel, 1.0);
+    setPlain(plug, kVCFCutoff, 0.4);
+    setPlain(plug, kVCFPeak, 0.6);
+    setPlain(plug, kVCFEGIntensity, 0.5);
+    setPlain(plug, kVCFEGDecay, 0.2);
+    setPlain(plug, kVCFEGSustain, 0.0);
+    setPlain(plug, kVCADecay, 0.2);
+    setPlain(plug, kVCASustain, 0.3);
+    setPlain(plug, kVCARelease, 0.1);
+    settle(*r);
+
+    std::vector<double> left, right;
+    r->render(57600, 480,
+              {noteOn(0, 60, 100), noteOn(7, 64, 80), noteOn(13, 67, 127), noteOff(38400, 60),
+               noteOff(38400, 64), noteOff(38400, 67)},
+              left, right);
+
+    EXPECT_EQ(activeVoices(plug), 0);
+    EXPECT_EQ(left[1000], 1.3489784132783911);      // decay
+    EXPECT_EQ(right[20000], -0.013276356520445537); // sustain
+    EXPECT_EQ(left[38500], 0.042070666355733997);   // release
+    EXPECT_EQ(bitHash(left, right), 16873005044470894465ull);
 }
