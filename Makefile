@@ -6,7 +6,7 @@ RELEASE := build/release
 SANITIZE := build/sanitize
 THREADS := build/threads
 
-.PHONY: all build test test-sanitize test-threads test-release test-fuzz install demo bench fuzz clean
+.PHONY: all build check-includes test test-sanitize test-threads test-release test-fuzz install demo bench fuzz clean
 
 all: build
 
@@ -14,7 +14,13 @@ build:
 	cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(RELEASE) -j$(JOBS)
 
-test: test-sanitize test-threads test-fuzz test-release
+test: check-includes test-sanitize test-threads test-fuzz test-release
+
+# Refuses an include that runs against the arrows between the parts (README, Layout); cheap,
+# so it runs before every other test.
+check-includes:
+	python3 scripts/check-includes.py
+test-sanitize test-threads test-fuzz test-release: check-includes
 
 # Address and UndefinedBehaviour sanitizers over every test.
 test-sanitize:

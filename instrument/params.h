@@ -71,6 +71,52 @@ enum EParams
     kNumParams = 71
 };
 
+// Where the modulator sends its sweep: the values of "Modulator Destination", in its order.
+enum class ModDestination : int
+{
+    VCF = 0,
+    PreFilter1 = 1,
+    PreFilter2 = 2,
+    OrganStringsFilter = 3,
+    ChorusFilter = 4,
+};
+constexpr int kNumModDestinations = 5;
+
+// The oscillator bank a parameter sets: 0 for A, 1 for B, 2 for C; -1 for a parameter that
+// belongs to no single bank.
+constexpr int bankOfParam(int index)
+{
+    switch (index)
+    {
+    case kBankATuning:
+    case kBankAWaveMix:
+    case kBankALevel:
+    case kBankAPan:
+    case kBankATranspose:
+    case kVibratoARate:
+    case kVibratoADepth:
+        return 0;
+    case kBankBTuning:
+    case kBankBWaveMix:
+    case kBankBLevel:
+    case kBankBPan:
+    case kBankBTranspose:
+    case kVibratoBRate:
+    case kVibratoBDepth:
+        return 1;
+    case kBankCTuning:
+    case kBankCWaveMix:
+    case kBankCLevel:
+    case kBankCPan:
+    case kBankCTranspose:
+    case kVibratoCRate:
+    case kVibratoCDepth:
+        return 2;
+    default:
+        return -1;
+    }
+}
+
 // The first parameter of the tweak snapshot (the preset buttons' groups start here).
 constexpr int kFirstTweakParam = kBankAWaveMix;
 constexpr int kNumPrograms = 64;

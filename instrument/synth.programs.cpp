@@ -2,8 +2,6 @@
 // program list at construction and the editor hooks of a restore.
 #include "instrument/synth.h"
 
-#include "framework/graphics/IGraphics.h"
-
 using namespace iplug;
 
 namespace
@@ -56,10 +54,7 @@ void Synth::OnPresetsModified()
         mPresetsModifiedPending.store(true);
         return;
     }
-    if (igraphics::IGraphics* ui = GetUI())
-    {
-        if (ui->WindowIsOpen()) ui->SetAllControlsDirty();
-    }
+    RedrawAllControls();
 }
 
 void Synth::OnIdle()

@@ -6,6 +6,37 @@
 
 using namespace iplug;
 
+// The voices take their parameters by the instrument's indices; the engine keeps its own copy
+// of the ones it reads, which must agree with the table.
+namespace
+{
+constexpr bool sameIndex(int voiceId, int param)
+{
+    return voiceId == param;
+}
+} // namespace
+static_assert(sameIndex(Voice::kVcaAttack, kVCAAttack));
+static_assert(sameIndex(Voice::kKV7700Sustain, kKV7700Sustain));
+static_assert(sameIndex(Voice::kVelocityToVcfEG, kVelocityToVCFEG));
+static_assert(sameIndex(Voice::kVelocityToVcaEG, kVelocityToVCAEG));
+static_assert(sameIndex(Voice::kBankATranspose, kBankATranspose));
+static_assert(sameIndex(Voice::kBankBTranspose, kBankBTranspose));
+static_assert(sameIndex(Voice::kBankCTranspose, kBankCTranspose));
+static_assert(sameIndex(Voice::kFilterArrangement, kFilterArrangement));
+static_assert(sameIndex(Voice::kVcfLevel, kVCFLevel));
+static_assert(sameIndex(Voice::kVcfType, kVCFType));
+static_assert(sameIndex(Voice::kVcfCutoff, kVCFCutoff));
+static_assert(sameIndex(Voice::kVcfPeak, kVCFPeak));
+static_assert(sameIndex(Voice::kVcfKeyTrack, kVCFKeyTrack));
+static_assert(sameIndex(Voice::kVcfEGIntensity, kVCFEGIntensity));
+static_assert(sameIndex(Voice::kVcfEGAttack, kVCFEGAttack));
+static_assert(sameIndex(Voice::kVcfEGDecay, kVCFEGDecay));
+static_assert(sameIndex(Voice::kVcfEGSustain, kVCFEGSustain));
+static_assert(sameIndex(Voice::kVcfEGRelease, kVCFEGRelease));
+static_assert(sameIndex(Voice::kVcaDecay, kVCADecay));
+static_assert(sameIndex(Voice::kVcaSustain, kVCASustain));
+static_assert(sameIndex(Voice::kVcaRelease, kVCARelease));
+
 TARN::TARN(const InstanceInfo& info) : Synth(MakeTARNConfig(), info)
 {
     // The settings once more, now that the editor's resize operation is this instance's.
@@ -101,13 +132,9 @@ void TARN::OnParamChange(int index)
             bank->setMasterTune(v);
         break;
     case kBankATuning:
-        mBankA.setTuning(v);
-        break;
     case kBankBTuning:
-        mBankB.setTuning(v);
-        break;
     case kBankCTuning:
-        mBankC.setTuning(v);
+        mBanks[bankOfParam(index)]->setTuning(v);
         break;
     case kBass:
         mBassOn = v != 0.0;
@@ -128,8 +155,7 @@ void TARN::OnParamChange(int index)
     case kBankBWaveMix:
     case kBankCWaveMix:
     {
-        OscBank& bank =
-            index == kBankAWaveMix ? mBankA : (index == kBankBWaveMix ? mBankB : mBankC);
+        OscBank& bank = *mBanks[bankOfParam(index)];
         bank.sawLevel = 1.0 - v;
         bank.rectLevel = v;
         bank.calculateLevels();
@@ -139,7 +165,7 @@ void TARN::OnParamChange(int index)
     case kBankBLevel:
     case kBankCLevel:
     {
-        OscBank& bank = index == kBankALevel ? mBankA : (index == kBankBLevel ? mBankB : mBankC);
+        OscBank& bank = *mBanks[bankOfParam(index)];
         bank.level = v;
         bank.calculateLevels();
         break;
@@ -148,7 +174,7 @@ void TARN::OnParamChange(int index)
     case kBankBPan:
     case kBankCPan:
     {
-        OscBank& bank = index == kBankAPan ? mBankA : (index == kBankBPan ? mBankB : mBankC);
+        OscBank& bank = *mBanks[bankOfParam(index)];
         bank.pan = v;
         bank.calculateLevels();
         break;
@@ -163,16 +189,10 @@ void TARN::OnParamChange(int index)
         mVibratoC.setRate(v);
         break;
     case kVibratoADepth:
-        mVibratoDepth[0] = v;
-        mBankA.setVibratoDepth(v);
-        break;
     case kVibratoBDepth:
-        mVibratoDepth[1] = v;
-        mBankB.setVibratoDepth(v);
-        break;
     case kVibratoCDepth:
-        mVibratoDepth[2] = v;
-        mBankC.setVibratoDepth(v);
+        mVibratoDepth[bankOfParam(index)] = v;
+        mBanks[bankOfParam(index)]->setVibratoDepth(v);
         break;
     case kPreFilter1Level:
         mPreFilter1Level = v;
@@ -222,7 +242,7 @@ void TARN::OnParamChange(int index)
         forwardToVoices(index, roundToInt(v * 128.0));
         break;
     case kModulatorDestination:
-        mModDestination = static_cast<int>(v);
+        mModDestination = static_cast<ModDestination>(static_cast<int>(v));
         break;
     case kModulatorSource:
         mModSourceIsWheel = v >= 0.5;

@@ -138,7 +138,7 @@ private:
     double mOrganStringsFreq = 0.0, mChorusFreq = 0.0;     // Hz
     double mVibratoDepth[3] = {0.0, 0.0, 0.0};             // semitones at full LFO swing
     double mModDepth = 0.0;                                // 0..1
-    int mModDestination = 0;                               // 0 VCF .. 4 Chorus Filter
+    ModDestination mModDestination = ModDestination::VCF;
     bool mModSourceIsWheel = false;
     // The modulation wheel (controller 1, 0..1) glides to each new value over
     // kWheelGlideBlocks control blocks, so a sweep moves the cutoff without audible steps.

@@ -154,7 +154,7 @@ const std::vector<ParamRow>& parameterTable()
         {"Modulator Destination",
          L,
          0,
-         4,
+         kNumModDestinations - 1,
          0,
          1,
          lin,

@@ -143,22 +143,20 @@ void TARN::startControlBlock()
         const double a = mModDepth * source;
         switch (mModDestination)
         {
-        case 0:
+        case ModDestination::VCF:
             mVcfMod = a * 8640.0;
             break;
-        case 1:
+        case ModDestination::PreFilter1:
             shift1 = clamp(shift1 + 4.0 * a, -4.0, 4.0);
             break;
-        case 2:
+        case ModDestination::PreFilter2:
             shift2 = clamp(shift2 + 4.0 * a, -4.0, 4.0);
             break;
-        case 3:
+        case ModDestination::OrganStringsFilter:
             organStringsFreq = clamp(organStringsFreq + 5750.0 * a, 500.0, 12000.0);
             break;
-        case 4:
+        case ModDestination::ChorusFilter:
             chorusFreq = clamp(chorusFreq + 5750.0 * a, 500.0, 12000.0);
-            break;
-        default:
             break;
         }
     }

@@ -81,6 +81,11 @@ void IGEditorDelegate::SetScreenScale(float scale)
     if (mGraphics) mGraphics->SetScreenScale(scale);
 }
 
+void IGEditorDelegate::RedrawAllControls()
+{
+    if (mGraphics && mGraphics->WindowIsOpen()) mGraphics->SetAllControlsDirty();
+}
+
 void IGEditorDelegate::SetSizeConstraints(int widthLo, int widthHi, int heightLo, int heightHi)
 {
     mMinWidth = std::min(widthLo, widthHi);

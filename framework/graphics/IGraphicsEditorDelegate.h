@@ -56,6 +56,11 @@ public:
         return false;
     }
 
+    // UI thread: every control of an open editor redraws at the next frame (after a change
+    // that touches more than the controls' values, such as a program restore). Nothing while
+    // the editor is closed.
+    void RedrawAllControls();
+
     IGraphics* GetUI() { return mGraphics.get(); }
     bool IsEditorOpen() const { return mGraphics != nullptr; }
 

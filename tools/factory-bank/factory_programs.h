@@ -1,6 +1,7 @@
 #pragma once
 
-#include "instrument/tarn.h"
+// The instrument comes through the host library, as every tool reaches it.
+#include "instrument/offline.h"
 
 #include <cstdint>
 #include <vector>
