@@ -466,7 +466,8 @@ TEST(VST3Render, ClippingIsWarnedAboutAndCutAtFullScale)
     for (const auto& c : cases)
     {
         const ToolRun run =
-            render(folder, {c.extra, "--rate", "44100", "--param", "Master Volume=1", "--midi",
+            render(folder, {c.extra, "--rate", "44100", "--param", "Master Volume=1", "--param",
+                            "Raw Signal Level=1", "--param", "Direct Level=1", "--midi",
                             folder / "song.mid", "--out", folder / c.out});
         EXPECT_EQ(run.exitCode, 0) << run.err;
         EXPECT_EQ(run.err.find("clips") != std::string::npos, c.warned) << c.out << run.err;
