@@ -22,6 +22,26 @@ double noteHz(int note)
     return 440.0 * std::pow(2.0, (note - 69) / 12.0);
 }
 
+// Fills the next block with what a busy session sends: notes on and off, automation of a
+// parameter, the modulation wheel, pitch bend, the sustain pedal and now and then a program.
+void queueBusyBlock(tarnhost::Instance& in, int block)
+{
+    in.inputEvents.clear();
+    in.inputChanges.clear();
+    in.outputEvents.clear();
+    in.outputChanges.clear();
+    Event on = tarnhost::EventList::noteOn(block % 7, 0, 40 + block % 40, 0.7f);
+    Event off = tarnhost::EventList::noteOff(300, 0, 40 + (block + 20) % 40);
+    in.inputEvents.addEvent(on);
+    in.inputEvents.addEvent(off);
+    in.inputChanges.add(kMasterVolume, 10, 0.4 + 0.01 * (block % 10));
+    in.inputChanges.add(47, 20, 0.5);
+    in.inputChanges.add(65538 + 1, 30, (block % 128) / 127.0); // modulation wheel
+    in.inputChanges.add(65538 + 64, 35, block % 2);            // sustain pedal
+    in.inputChanges.add(65538 + 129, 40, 0.5);                 // pitch bend
+    if (block % 10 == 3) in.inputChanges.add(65537, 60, (block % 4) / 63.0); // program
+}
+
 } // namespace
 
 TEST(VST3Processor, BusesAreOneStereoOutputAndMidiInAndOut)
@@ -228,18 +248,7 @@ TEST(VST3Processor, ProcessAllocatesNothing)
     size_t allocations = 0;
     for (int block = 0; block < 50; ++block)
     {
-        in.inputEvents.clear();
-        in.inputChanges.clear();
-        in.outputEvents.clear();
-        in.outputChanges.clear();
-        Event on = tarnhost::EventList::noteOn(block % 7, 0, 40 + block % 40, 0.7f);
-        Event off = tarnhost::EventList::noteOff(300, 0, 40 + (block + 20) % 40);
-        in.inputEvents.addEvent(on);
-        in.inputEvents.addEvent(off);
-        in.inputChanges.add(kMasterVolume, 10, 0.4 + 0.01 * (block % 10));
-        in.inputChanges.add(47, 20, 0.5);
-        in.inputChanges.add(65538 + 1, 30, (block % 128) / 127.0); // modulation wheel
-        in.inputChanges.add(65538 + 129, 40, 0.5);                 // pitch bend
+        queueBusyBlock(in, block);
         AllocationCounter counter;
         in.process(512, l, r);
         allocations += counter.count();
@@ -271,18 +280,7 @@ TEST(VST3Processor, AFreshAudioThreadAllocatesAndLocksNothing)
     std::thread audio([&] {
         for (int block = 0; block < 40; ++block)
         {
-            in.inputEvents.clear();
-            in.inputChanges.clear();
-            in.outputEvents.clear();
-            in.outputChanges.clear();
-            Event on = tarnhost::EventList::noteOn(block % 5, 0, 48 + block % 30, 0.8f);
-            Event off = tarnhost::EventList::noteOff(200, 0, 48 + (block + 10) % 30);
-            in.inputEvents.addEvent(on);
-            in.inputEvents.addEvent(off);
-            in.inputChanges.add(kMasterVolume, 10, 0.3 + 0.01 * (block % 10));
-            in.inputChanges.add(65538 + 1, 30, (block % 128) / 127.0); // modulation wheel
-            in.inputChanges.add(65538 + 64, 35, block % 2);            // sustain pedal
-            if (block % 10 == 3) in.inputChanges.add(65537, 60, (block % 4) / 63.0); // program
+            queueBusyBlock(in, block);
             Counts& counts = block == 0 ? first : later;
             AllocationCounter allocations;
             LockCounter locks;
