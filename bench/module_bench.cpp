@@ -1,8 +1,8 @@
 // The render benchmarks once more, through the built module and its VST 3 interfaces only, as
 // a host drives it: the adapter's share of the cost is the difference to the core figures.
 #include "bench/patches.h"
-#include "instrument/offline.h"
-#include "tools/tarn-render/vst3host.h"
+#include "host/offline.h"
+#include "host/vst3host.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
 // Render benchmarks: real-time factor (seconds of audio rendered per CPU second) at 48 kHz.
 #include "bench/patches.h"
-#include "instrument/offline.h"
+#include "host/offline.h"
 
 #include <benchmark/benchmark.h>
 

@@ -11,10 +11,8 @@ import os
 import re
 import sys
 
-# The part of a file, first match wins. The in-process renderer still lives in instrument/
-# but builds into the host library, and is checked as part of it.
+# The part of a file, first match wins.
 PARTS = [
-    ("instrument/offline.", "host"),
     ("host/", "host"),
     ("engine/", "engine"),
     ("framework/graphics/", "graphics"),
@@ -60,6 +58,11 @@ def violation(source, target_path):
                 % CLASS_CHAIN_DELEGATE)
     if source == "instrument" and target in {"tools", "host", "plugin"}:
         return "the instrument knows nothing of the %s" % target
+    if source in {"editor", "plugin"} and target == "host":
+        return "only tools, tests and benchmarks use the host library"
+    if source == "host" and target in {"graphics", "editor", "plugin", "tools"}:
+        return ("the host library plays the instrument without an editor and knows nothing "
+                "of the %s" % target)
     if source == "tools" and target == "instrument":
         return "tools reach the instrument through the bundle's factory or the host library"
     return None

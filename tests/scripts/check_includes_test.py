@@ -21,16 +21,18 @@ CLEAN_TREE = {
     "instrument/synth.h": ('#include "framework/vst3/IPlugVST3.h"\n'
                            '#include "framework/graphics/IGraphicsEditorDelegate.h"\n'),
     "instrument/tarn.h": '#include "engine/voice.h"\n#include "instrument/synth.h"\n',
-    "instrument/offline.h": '#include "instrument/tarn.h"\n',
+    "host/offline.h": '#include "framework/IPlugMidi.h"\n#include "instrument/tarn.h"\n',
+    "host/vst3host.h": '#include "framework/vst3/vst3_factory.h"\n',
+    "host/render.cpp": '#include "host/render.h"\n#include "host/vst3host.h"\n',
     "editor/tarn.editor.cpp": ('#include "framework/graphics/IControls.h"\n'
                                '#include "instrument/tarn.h"\n'),
     "plugin/tarn_vst3.cpp": '#include "instrument/tarn.h"\n',
-    "tools/factory-bank/main.cpp": '#include "instrument/offline.h"\n',
-    "tools/tarn-render/vst3host.cpp": '#include "framework/vst3/vst3_factory.h"\n',
+    "tools/factory-bank/main.cpp": '#include "host/offline.h"\n',
+    "tools/tarn-render/main.cpp": '#include "host/listing.h"\n#include "host/render.h"\n',
     "tools/toolkit-demo/main.cpp": '#include "DemoArt.h"\n#include "framework/graphics/IGraphics.h"\n',
     # Tests, benchmarks and build output are not checked.
     "tests/engine/voice_test.cpp": '#include "instrument/tarn.h"\n',
-    "bench/module_bench.cpp": '#include "tools/tarn-render/vst3host.h"\n',
+    "bench/module_bench.cpp": '#include "host/vst3host.h"\n',
     "build/release/generated.h": '#include "instrument/tarn.h"\n',
 }
 
@@ -40,15 +42,24 @@ WRONG_ARROWS = [
     ("engine/oscbank.h", "framework/IPlugConstants.h"),
     ("framework/IPlugAPIBase.cpp", "instrument/tarn.h"),
     ("framework/IPlugFXP.cpp", "editor/tarn.editor.h"),
-    ("framework/timer.cpp", "tools/tarn-render/render.h"),
+    ("framework/timer.cpp", "host/render.h"),
     ("framework/graphics/IGraphics.cpp", "framework/vst3/IPlugVST3.h"),
     ("framework/vst3/IPlugVST3.cpp", "instrument/synth.h"),
     ("instrument/synth.programs.cpp", "framework/graphics/IGraphics.h"),
     ("instrument/tarn.cpp", "framework/graphics/platform/X11Platform.h"),
     ("instrument/tarn.cpp", "tools/factory-bank/factory_programs.h"),
-    ("instrument/tarn.cpp", "instrument/offline.h"),
+    ("instrument/tarn.cpp", "host/offline.h"),
     ("tools/factory-bank/factory_programs.h", "instrument/tarn.h"),
-    ("tools/tarn-render/render.cpp", "instrument/synth.h"),
+    ("tools/tarn-render/main.cpp", "instrument/synth.h"),
+    ("engine/voice.cpp", "host/offline.h"),
+    ("framework/IPlugProcessor.cpp", "host/offline.h"),
+    ("framework/vst3/IPlugVST3.cpp", "host/vst3host.h"),
+    ("framework/graphics/IControl.cpp", "host/audiofile.h"),
+    ("plugin/tarn_vst3.cpp", "host/offline.h"),
+    ("editor/tarn.editor.cpp", "host/offline.h"),
+    ("host/offline.cpp", "framework/graphics/IControls.h"),
+    ("host/render.cpp", "tools/factory-bank/factory_programs.h"),
+    ("host/offline.cpp", "plugin/tarn_vst3.h"),
 ]
 
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "instrument/offline.h"
+#include "host/offline.h"
 
 #include <unistd.h>
 

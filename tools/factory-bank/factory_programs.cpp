@@ -1,6 +1,6 @@
 #include "tools/factory-bank/factory_programs.h"
 
-#include "instrument/offline.h"
+#include "host/offline.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 
 // The instrument comes through the host library, as every tool reaches it.
-#include "instrument/offline.h"
+#include "host/offline.h"
 
 #include <cstdint>
 #include <vector>

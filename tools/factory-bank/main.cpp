@@ -7,7 +7,7 @@
 //   tarn-make-factory-bank --calibrate [N]    prints the level scale that brings each
 //                                             program (or program N) to the target loudness
 //                                             within the peak ceiling, for the program table
-#include "instrument/offline.h"
+#include "host/offline.h"
 #include "tools/factory-bank/factory_programs.h"
 
 #include <algorithm>

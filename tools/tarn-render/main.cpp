@@ -1,7 +1,7 @@
 // tarn-render: plays a standard MIDI file through a VST 3 instrument bundle and writes a WAV or
 // FLAC file.
-#include "tools/tarn-render/listing.h"
-#include "tools/tarn-render/render.h"
+#include "host/listing.h"
+#include "host/render.h"
 
 #include <sys/stat.h>
 

@@ -1,5 +1,5 @@
 // Writes the demo tune as a standard MIDI file (format 1: a tempo track and a music track).
-#include "tools/tarn-render/midifile.h"
+#include "host/midifile.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,8 +1,8 @@
 // tarn-render: MIDI files in, WAV files out, through the build's bundle.
+#include "host/midifile.h"
+#include "host/render.h"
 #include "tests/framework/vst3/vst3_test_support.h"
 #include "tests/support/signal.h"
-#include "tools/tarn-render/midifile.h"
-#include "tools/tarn-render/render.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -3,7 +3,7 @@
 // Drives the bundle this build produced through its exported factory, as a host does.
 
 #include "framework/vst3/vst3_strings.h"
-#include "tools/tarn-render/vst3host.h"
+#include "host/vst3host.h"
 
 #include <gtest/gtest.h>
 

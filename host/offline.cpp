@@ -1,4 +1,4 @@
-#include "instrument/offline.h"
+#include "host/offline.h"
 
 using namespace iplug;
 

@@ -2,7 +2,8 @@
 
 // A small VST 3 host: loads a bundle through its exported factory as hosts do, and the host
 // objects a plug-in talks to (host application, streams, parameter changes, event lists,
-// component handler). Used by tarn-render and by the tests that drive the built module.
+// component handler). Used by tarn-render, the module benchmarks and the tests that drive the
+// built module.
 //
 // Threads: single-threaded; process calls and controller calls come from the caller's thread.
 

@@ -1,4 +1,4 @@
-#include "tools/tarn-render/audiofile.h"
+#include "host/audiofile.h"
 
 #include <sndfile.h>
 #include <unistd.h>

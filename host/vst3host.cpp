@@ -1,4 +1,4 @@
-#include "tools/tarn-render/vst3host.h"
+#include "host/vst3host.h"
 
 #include "framework/vst3/vst3_strings.h"
 

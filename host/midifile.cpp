@@ -1,4 +1,4 @@
-#include "tools/tarn-render/midifile.h"
+#include "host/midifile.h"
 
 #include <algorithm>
 #include <cstdio>

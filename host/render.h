@@ -2,8 +2,8 @@
 
 // Rendering a standard MIDI file through a VST 3 instrument bundle, as tarn-render does it.
 
-#include "tools/tarn-render/audiofile.h"
-#include "tools/tarn-render/midifile.h"
+#include "host/audiofile.h"
+#include "host/midifile.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,7 +1,7 @@
-#include "tools/tarn-render/listing.h"
+#include "host/listing.h"
 
 #include "framework/vst3/vst3_strings.h"
-#include "tools/tarn-render/vst3host.h"
+#include "host/vst3host.h"
 
 #include <cstdio>
 
