@@ -2,7 +2,7 @@
 // unity gain, Blackman-Harris spectrum, harmonics of the note masked, the strongest remaining
 // component against full scale.
 #include "engine/oscbank.h"
-#include "tests/support/spectrum.h"
+#include "tests/support/fourier.h"
 
 #include <gtest/gtest.h>
 

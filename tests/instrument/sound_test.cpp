@@ -2,7 +2,7 @@
 // zipper noise.
 #include "tests/support/instrument.h"
 #include "tests/support/signal.h"
-#include "tests/support/spectrum.h"
+#include "tests/support/fourier.h"
 
 #include <gtest/gtest.h>
 
