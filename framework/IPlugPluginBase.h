@@ -2,6 +2,7 @@
 
 #include "framework/IPlugConfig.h"
 #include "framework/IPlugStructs.h"
+#include "framework/ProgramStore.h"
 #include "framework/graphics/IGraphicsEditorDelegate.h"
 
 #include <atomic>
@@ -58,50 +59,24 @@ public:
     // True while unserializeKettleToneState runs (off the audio thread only).
     bool IsRestoringHostState() const { return mRestoringHostState.load(); }
 
-    // Program list.
-    //
-    // Threads. Slots are written only off the audio thread (editor, host, file loads). A MIDI
-    // program change reads them on the audio thread: each slot's flag and chunk are guarded by
-    // its atomic mBusy flag, which the audio thread only ever tries to take. When it is taken
-    // (another thread is writing that slot at this moment), the recall is deferred to the next
-    // control block (RetryDeferredPresetRestore); other threads wait the few microseconds the
-    // audio thread holds it for a copy. An uninitialised slot reached on the audio thread is
-    // made current at once; its naming and filling (RestorePreset step 2) happen on the next
-    // program-store call off the audio thread or at the next idle tick (AdoptPendingPreset).
-    int NPresets() const { return static_cast<int>(mPresets.size()); }
-    int GetCurrentPresetIdx() const { return mCurrentPresetIdx.load(); }
-    IPreset* GetPreset(int idx)
-    {
-        return idx >= 0 && idx < NPresets() ? mPresets[static_cast<size_t>(idx)].get() : nullptr;
-    }
-    const IPreset* GetPreset(int idx) const
-    {
-        return const_cast<IPluginBase*>(this)->GetPreset(idx);
-    }
-
-    // Makes slot `idx` current and applies its state. A never-initialised slot instead adopts
-    // the live state under the name "user preset N". False for an index outside the list, a
-    // failed serialisation or a stored chunk that cannot be read (position < 1; the current
-    // index then stays); on the audio thread also when the recall had to be deferred.
+    // Program list (ProgramStore.h, which says how the threads share the slots). The chain's
+    // names forward to the store; a successful recall then redraws the editor and tells the
+    // host (OnPresetsModified, OnRestoreState).
+    ProgramStore& Programs() { return mPrograms; }
+    const ProgramStore& Programs() const { return mPrograms; }
+    int NPresets() const { return mPrograms.size(); }
+    int GetCurrentPresetIdx() const { return mPrograms.current(); }
+    IPreset* GetPreset(int idx) { return mPrograms.slot(idx); }
+    const IPreset* GetPreset(int idx) const { return mPrograms.slot(idx); }
     bool RestorePreset(int idx);
-    // Stores the live state into the current slot; a non-empty `name` renames it (cut to 255
-    // bytes). The slot's initialised flag is not changed. Off the audio thread.
-    void ModifyCurrentPreset(const char* name = nullptr);
-    // The slot's name; "" for an index outside the list. Off the audio thread.
-    const char* GetPresetName(int idx) const;
-    // The program index a host's normalised program-change value selects: round(value x
-    // (NPresets - 1)), halves away from zero, clamped to the list.
-    int PresetIndexFromNormalized(double value) const;
-    // Appends the program-list block: per slot an int32 name length, the name, a flag byte and,
-    // when the flag is 1, the stored state chunk. True when every append succeeded.
-    bool SerializePresets(IByteChunk& chunk) const;
-
-    // Audio thread, at the start of every control block: retries a recall deferred because
-    // its slot was being written.
+    void ModifyCurrentPreset(const char* name = nullptr) { mPrograms.storeCurrent(name); }
+    const char* GetPresetName(int idx) const { return mPrograms.name(idx); }
+    int PresetIndexFromNormalized(double value) const { return mPrograms.indexFromNormalized(value); }
+    bool SerializePresets(IByteChunk& chunk) const { return mPrograms.serialize(chunk); }
+    // Audio thread, at the start of every control block.
     void RetryDeferredPresetRestore();
-    // Off the audio thread (every program-store call and the idle timer): names and fills the
-    // uninitialised slot that a MIDI program change made current.
-    void AdoptPendingPreset();
+    // Off the audio thread (every program-store call and the idle timer).
+    void AdoptPendingPreset() { mPrograms.adoptPending(); }
 
     // Program and bank files (off the audio thread). Paths are zero-terminated, in the file
     // system's encoding. Each returns true on success; see IPlugFXP.h for the layouts, the
@@ -121,36 +96,29 @@ protected:
     // audio-facing layer answers it. The program store then neither waits nor writes a slot.
     virtual bool IsAudioThreadCall() const { return false; }
 
-    std::vector<std::unique_ptr<IPreset>> mPresets;
-    std::atomic<int> mCurrentPresetIdx{0};
-
-    // Clears slot `idx`'s chunk and stores the live state in it (SerializeState); the flag
-    // and the name are left as they are. False when serialisation failed. Off the audio thread.
-    bool StoreLiveStateInSlot(int idx);
+    bool StoreLiveStateInSlot(int idx) { return mPrograms.storeLiveState(idx); }
 
 private:
-    enum class AudioRecall
-    {
-        kApplied,
-        kFailed,
-        kBusy,
-        kUninitialized,
-    };
-    // Applies slot `idx` on the audio thread: copies its chunk out under the slot's flag, then
-    // unserialises the copy.
-    AudioRecall RestorePresetOnAudioThread(int idx);
-    // Step 2 of RestorePreset: name the slot "user preset N" and store the live state in it.
-    bool AdoptPreset(int idx);
-    int UnserializePresetRecord(const IByteChunk& chunk, int pos, int idx, IByteChunk& state);
-    void SetPresetInitialized(int idx, bool initialized);
+    void SetPresetInitialized(int idx, bool initialized) { mPrograms.setInitialized(idx, initialized); }
     // Sets parameters 0.. from big-endian normalised floats at `pos`; a list that ends early
     // keeps the remaining parameters, a NaN keeps its parameter. No OnParamChange.
     void SetParamsFromBigEndianFloats(const IByteChunk& image, int pos);
 
+    // The program store reaches the live state through the chain's serialisation.
+    class LiveStateAccess : public ProgramStore::LiveState
+    {
+    public:
+        explicit LiveStateAccess(IPluginBase& base) : mBase(base) {}
+        bool serializeLiveState(IByteChunk& chunk) const override;
+        int unserializeLiveState(const IByteChunk& chunk, int startPos) override;
+        bool isAudioThreadCall() const override;
+
+    private:
+        IPluginBase& mBase;
+    };
+    LiveStateAccess mLiveStateAccess{*this};
+    ProgramStore mPrograms;
     std::atomic<bool> mRestoringHostState{false};
-    std::atomic<int> mPendingAdoption{-1}; // slot made current on the audio thread, or -1
-    int mDeferredRestore = -1;             // audio thread only: a recall to retry, or -1
-    IByteChunk mAudioRecallChunk;          // audio thread only: copy of the slot being recalled
 
     const char* mPluginName;
     const char* mProductName;

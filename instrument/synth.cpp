@@ -7,9 +7,6 @@ using namespace iplug;
 
 Synth::Synth(const Config& config, const InstanceInfo& info) : IPlugVST3(config)
 {
-    for (std::atomic<int>& param : mControllerMap)
-        param.store(-1);
-
     if (!info.pluginFolder.empty())
     {
         mPluginFolder = info.pluginFolder;
@@ -21,7 +18,7 @@ Synth::Synth(const Config& config, const InstanceInfo& info) : IPlugVST3(config)
         PluginPath(folder, GetBundleID());
         mPluginFolder = folder.Get();
     }
-    locateConfig(info);
+    if (mSettings.locate(info.settingsFolder)) loadConfig();
 }
 
 Synth::~Synth() = default;
@@ -41,7 +38,7 @@ void Synth::ProcessMidiMsg(const IMidiMsg& /*msg*/) {}
 void Synth::OnReset()
 {
     mMidiQueue.Resize(GetBlockSize());
-    mMidiLearnArmed = false;
+    mMidiLearn.disarm();
     // Below 1000 Hz a control block would hold no sample: such a rate is refused and the
     // engine keeps its previous configuration.
     const int length = static_cast<int>(GetSampleRate()) / 1000;
@@ -66,78 +63,45 @@ void Synth::setParamValue(int index, double value, bool normalized)
 
 void Synth::doMidiLearn(bool on)
 {
-    mMidiUnlearn = false;
-    mLearnController = -1;
-    mLearnParam = -1;
-    mMidiLearnArmed = on;
+    mMidiLearn.armLearn(on);
 }
 
 void Synth::doMidiUnlearn(bool on)
 {
-    mMidiUnlearn = true;
-    mLearnController = -1;
-    mLearnParam = -1;
-    mMidiLearnArmed = on;
+    mMidiLearn.armUnlearn(on);
 }
 
 void Synth::setMidiLearnCC(int cc)
 {
-    mLearnController = cc;
-    applyMidiLearn();
+    learnSwitchOffWhenDone(mMidiLearn.receiveController(cc));
 }
 
 void Synth::OnParamChange(int index)
 {
-    if (!mMidiLearnArmed) return;
-    mLearnParam = index;
-    applyMidiLearn();
+    learnSwitchOffWhenDone(mMidiLearn.receiveParam(index));
 }
 
 int Synth::applyMidiLearn()
 {
-    if (!mMidiLearnArmed) return 0;
+    const MidiLearn::Progress progress = mMidiLearn.apply();
+    learnSwitchOffWhenDone(progress);
+    return progress == MidiLearn::Progress::kWaiting ? 1 : 0;
+}
 
-    const int controller = mLearnController;
-    const int param = mLearnParam;
-    if (mMidiUnlearn)
-    {
-        if (controller >= 0)
-            setMappedParam(controller, -1);
-        else if (param >= 0)
-        {
-            for (int c = 0; c < kNumControllers; ++c)
-            {
-                if (getMappedParam(c) == param) setMappedParam(c, -1);
-            }
-        }
-        else
-            return 1;
-        mMidiUnlearn = false;
-    }
-    else
-    {
-        if (controller < 0 || param < 0) return 1;
-        for (int c = 0; c < kNumControllers; ++c)
-        {
-            if (getMappedParam(c) == param) setMappedParam(c, -1);
-        }
-        setMappedParam(controller, param);
-    }
-    mMidiLearnArmed = false;
-
+void Synth::learnSwitchOffWhenDone(MidiLearn::Progress progress)
+{
+    if (progress != MidiLearn::Progress::kCompleted) return;
     // The switch is an editor control: the audio thread leaves it to the idle timer.
     if (IsOnAudioThread())
         mLearnSwitchOffPending = true;
     else if (mLearnSwitchOff)
         mLearnSwitchOff();
-    return 0;
 }
 
 void Synth::registerLearnSwitch(std::function<void()> switchOff)
 {
     mLearnSwitchOff = std::move(switchOff);
-    mMidiLearnArmed = false; // every newly opened editor starts idle
-    mMidiUnlearn = false;
+    mMidiLearn.reset(); // every newly opened editor starts idle
 }
 
 void Synth::unregisterLearnSwitch()

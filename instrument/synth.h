@@ -4,6 +4,8 @@
 #include "framework/IPlugMidi.h"
 #include "framework/IPlugProcessor.h"
 #include "framework/vst3/IPlugVST3.h"
+#include "instrument/midilearn.h"
+#include "instrument/usersettings.h"
 
 #include <atomic>
 #include <functional>
@@ -14,7 +16,7 @@
 class Synth : public iplug::IPlugVST3
 {
 public:
-    static constexpr int kNumControllers = 120; // the controller map covers controllers 0..119
+    static constexpr int kNumControllers = MidiLearn::kNumControllers;
     static constexpr int kMidiQueueMessages = 512;
 
     Synth(const iplug::Config& config, const iplug::InstanceInfo& info);
@@ -50,13 +52,13 @@ public:
     void pastePreset();
     // Redraws the editor; on the audio thread the redraw is left to the idle timer.
     void OnPresetsModified() override;
-    bool hasClipboard() const { return mClipboard.Size() > 0; }
+    bool hasClipboard() const { return Programs().hasClipboard(); }
 
     // Startup bank: the bank file loaded at construction ("" for none).
-    const std::string& startupBank() const { return mStartupBank; }
+    const std::string& startupBank() const { return mSettings.startupBank(); }
     // "Ignore Program Change": MIDI program changes are ignored (any thread).
-    void setIgnoreProgramChange(bool on) { mIgnoreProgramChange.store(on); }
-    bool ignoreProgramChange() const { return mIgnoreProgramChange.load(); }
+    void setIgnoreProgramChange(bool on) { mMidiLearn.setIgnoreProgramChange(on); }
+    bool ignoreProgramChange() const { return mMidiLearn.ignoreProgramChange(); }
 
     // Changes a parameter on the instrument's own initiative (mapped controllers, preset
     // buttons): the editor is told first, then the parameter takes the value, the host is
@@ -66,31 +68,19 @@ public:
 
     // The controller map: parameter index for controllers 0..119, or -1. Entries outside
     // 0..70 are kept but drive nothing. Any thread.
-    int getMappedParam(int controller) const
-    {
-        return controller >= 0 && controller < kNumControllers
-                   ? mControllerMap[controller].load(std::memory_order_relaxed)
-                   : -1;
-    }
-    void setMappedParam(int controller, int param)
-    {
-        if (controller >= 0 && controller < kNumControllers)
-            mControllerMap[controller].store(param, std::memory_order_relaxed);
-    }
+    int getMappedParam(int controller) const { return mMidiLearn.mappedParam(controller); }
+    void setMappedParam(int controller, int param) { mMidiLearn.setMappedParam(controller, param); }
 
-    // MIDI learn. Arming (UI thread) forgets any half-received controller or parameter; the
-    // controller half arrives with MIDI (audio thread), the parameter half with every
-    // parameter change. A completed learn binds the controller to the parameter and releases
-    // every other controller bound to it; an unlearn releases the controller, or every
-    // controller bound to the parameter.
+    // MIDI learn (midilearn.h). Arming belongs to the UI thread; the controller half arrives
+    // with MIDI (audio thread), the parameter half with every parameter change.
     void doMidiLearn(bool on);
     void doMidiUnlearn(bool on);
     void setMidiLearnCC(int cc);
     void OnParamChange(int index) override; // the parameter half of learn
     using iplug::IPlugAPIBase::OnParamChange;
     int applyMidiLearn(); // 0 when done or not armed, 1 while waiting
-    bool isMidiLearnArmed() const { return mMidiLearnArmed.load(); }
-    bool isMidiUnlearnMode() const { return mMidiUnlearn.load(); }
+    bool isMidiLearnArmed() const { return mMidiLearn.isArmed(); }
+    bool isMidiUnlearnMode() const { return mMidiLearn.isUnlearnMode(); }
     // The editor's learn switch: `switchOff` turns it off and redraws it (UI thread). A learn
     // that completes on the audio thread leaves that to the idle timer.
     void registerLearnSwitch(std::function<void()> switchOff);
@@ -106,50 +96,35 @@ public:
     void startInEditMode(bool on);
     void setStartupFxb(const char* path);
     void unsetStartupFxb();
-    const std::string& iniPath() const { return mIniPath; }
-    const std::string& programFolder() const { return mProgramFolder; }
-    bool startsInEditMode() const { return mStartInEditMode; }
-    float editorScale() const { return mEditorScale; }
+    const std::string& iniPath() const { return mSettings.iniPath(); }
+    const std::string& programFolder() const { return mSettings.programFolder(); }
+    bool startsInEditMode() const { return mSettings.startInEditMode(); }
+    float editorScale() const { return mSettings.editorScale(); }
     // The editor keeps its draw scale here, so saveConfig writes what the user sees.
-    void setEditorScale(float scale) { mEditorScale = scale; }
+    void setEditorScale(float scale) { mSettings.setEditorScale(scale); }
 
     // MIDI Thru (any thread).
-    void setMidiThru(bool on) { mMidiThru.store(on); }
-    bool midiThru() const { return mMidiThru.load(); }
+    void setMidiThru(bool on) { mMidiLearn.setMidiThru(on); }
+    bool midiThru() const { return mMidiLearn.midiThru(); }
 
     const std::string& pluginFolder() const { return mPluginFolder; }
     int controlBlockLength() const { return mControlBlockLength; }
 
 protected:
     iplug::IMidiQueue mMidiQueue{kMidiQueueMessages}; // audio thread only
-    std::atomic<int> mControllerMap[kNumControllers];
-    std::atomic<bool> mMidiLearnArmed{false}; // a learn or unlearn is in progress (UI writes)
-    std::atomic<bool> mMidiThru{false};       // echo every incoming message to the MIDI output
-    std::atomic<bool> mMidiUnlearn{false};    // the armed operation removes bindings
-    std::atomic<int> mLearnController{-1};    // controller received while armed, or -1
-    std::atomic<int> mLearnParam{-1};         // parameter touched while armed, or -1
-    std::function<void()> mLearnSwitchOff;    // UI thread only
+    MidiLearn mMidiLearn; // the controller map, learn in progress, global MIDI settings
+    std::function<void()> mLearnSwitchOff; // UI thread only
     std::atomic<bool> mLearnSwitchOffPending{false};
+    void learnSwitchOffWhenDone(MidiLearn::Progress progress);
     // Idle timer (UI thread): switches the learn switch off after a learn completed.
     void finishLearnOnUIThread();
     int mControlBlockLength = 0; // L: samples per control block, (int)rate / 1000
-    std::string mStartupBank;    // path of the startup bank, "" for none
-    std::atomic<bool> mIgnoreProgramChange{false};
+    UserSettings mSettings;      // the INI file's keys
     int mOwed = 0; // samples still owed to the current control block
 
     bool IsAudioThreadCall() const override { return IsOnAudioThread(); }
 
 private:
-    void locateConfig(const iplug::InstanceInfo& info);
-    bool readFlag(const char* section, const char* key, bool current) const;
-
     std::string mPluginFolder;  // folder holding the bundle, ending in '/'
-    std::string mHomeFolder;    // $HOME, "" when unset
-    std::string mIniPath;       // <settings folder>/tarn.ini
-    std::string mProgramFolder; // start folder of the program file choosers
-    float mEditorScale = 0.5f;  // editor window scale
-    bool mStartInEditMode = false;
-    iplug::IByteChunk mClipboard; // program clipboard (UI thread)
-    int mClipboardSource = -1;    // the slot that was current when copying, -1 before
     std::atomic<bool> mPresetsModifiedPending{false}; // a redraw asked on the audio thread
 };

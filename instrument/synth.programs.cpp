@@ -14,8 +14,8 @@ constexpr const char* kInitBankPath = "TARN.vst3/Contents/Resources/init.fxb";
 
 void Synth::initAllPrograms()
 {
-    if (LoadBankFromFXB(mStartupBank.c_str())) return;
-    mStartupBank.clear();
+    if (LoadBankFromFXB(mSettings.startupBank().c_str())) return;
+    mSettings.forgetStartupBank();
     const std::string initBank = pluginFolder() + kInitBankPath;
     LoadBankFromFXB(initBank.c_str());
 }
@@ -33,16 +33,14 @@ void Synth::changePreset(int index)
 
 void Synth::copyPreset()
 {
-    mClipboardSource = GetCurrentPresetIdx();
-    mClipboard.Clear();
-    SerializeState(mClipboard);
+    Programs().copyToClipboard();
 }
 
 void Synth::pastePreset()
 {
-    if (mClipboard.Size() == 0) return;
-    UnserializeState(mClipboard, 0);
-    ModifyCurrentPreset(GetPresetName(mClipboardSource));
+    const char* sourceName = nullptr;
+    if (!Programs().pasteFromClipboard(&sourceName)) return;
+    ModifyCurrentPreset(sourceName);
     for (int i = 0; i < NParams(); ++i)
         SendParameterValueFromDelegate(i, GetParam(i)->GetNormalized(), true);
 }

@@ -48,9 +48,9 @@ TARN::TARN(const InstanceInfo& info) : Synth(MakeTARNConfig(), info)
     initParameters();
     createGraphics();
     // The startup bank, else the factory bank from the bundle.
-    if (!LoadBankFromFXB(mStartupBank.c_str()))
+    if (!LoadBankFromFXB(mSettings.startupBank().c_str()))
     {
-        mStartupBank.clear();
+        mSettings.forgetStartupBank();
         initAllPrograms();
     }
 }
@@ -65,6 +65,7 @@ void TARN::OnReset()
         return; // same rate: every module and sounding voice stays as it is
 
     mSampleRate = rate;
+    mNoisePlayer.setSampleRate(rate);
     mControlBlockLength = static_cast<int>(rate) / 1000;
     const size_t length = static_cast<size_t>(mControlBlockLength);
     mMixL.assign(length, 0.0);
@@ -259,6 +260,36 @@ void TARN::OnParamChange(int index)
         forwardToVoices(index, v);
         break;
     }
+}
+
+double TARN::TweakAccess::paramValue(int index) const
+{
+    return mTarn.GetParam(index)->Value();
+}
+
+double TARN::TweakAccess::paramNormalized(int index) const
+{
+    return mTarn.GetParam(index)->GetNormalized();
+}
+
+double TARN::TweakAccess::paramDefault(int index) const
+{
+    return mTarn.GetParam(index)->GetDefault();
+}
+
+void TARN::TweakAccess::setParam(int index, double value, bool normalized)
+{
+    mTarn.setParamValue(index, value, normalized);
+}
+
+void TARN::TweakAccess::clickSwitch()
+{
+    if (mTarn.isNoisePlayerOn()) mTarn.startWave(false);
+}
+
+void TARN::TweakAccess::refreshButtons()
+{
+    mTarn.refreshUI();
 }
 
 void TARN::refreshUI()

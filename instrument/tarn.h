@@ -13,7 +13,8 @@
 #include "instrument/notefifo.h"
 #include "instrument/params.h"
 #include "instrument/synth.h"
-#include "instrument/tarn.vintagevibe.h"
+#include "instrument/tweakmode.h"
+#include "instrument/noiseplayer.h"
 
 #include <atomic>
 #include <cstdint>
@@ -60,17 +61,17 @@ public:
     void loadWaves();
     void startWave(bool scratch);
     void startWave(bool scratch, uint32_t random);
-    void setNoisePlayerOn(bool on) { mNoisePlayerOn.store(on); }
-    bool isNoisePlayerOn() const { return mNoisePlayerOn.load(); }
-    bool isWavePlaying() const { return pWave != nullptr; }
+    void setNoisePlayerOn(bool on) { mNoisePlayer.setOn(on); }
+    bool isNoisePlayerOn() const { return mNoisePlayer.isOn(); }
+    bool isWavePlaying() const { return mNoisePlayer.isPlaying(); }
 
     // Tweak mode and the preset buttons (UI thread). Bit k of the button state is preset
     // button k + 1; 0 is tweak mode. Every change goes through setParamValue.
-    void setPresetButtons(uint8_t bit, bool combine);
-    void applyPresetState(uint8_t state);
-    bool isPresetState(uint8_t bit) const;
-    void writeTweakParams();
-    void pull(bool which, bool on);
+    void setPresetButtons(uint8_t bit, bool combine) { mTweak.setPresetButtons(bit, combine); }
+    void applyPresetState(uint8_t state) { mTweak.applyPresetState(state); }
+    bool isPresetState(uint8_t bit) const { return mTweak.isPresetState(bit); }
+    void writeTweakParams() { mTweak.writeTweakParams(); }
+    void pull(bool which, bool on) { mTweak.pull(which, on); }
 
     // Editor-side state (any thread).
     void refreshUI();
@@ -85,13 +86,9 @@ public:
     const LFO& modulatorLFO() const { return mModulator; }
     double vcfModulation() const { return mVcfMod; }
     double masterGain() const { return mMasterGain; }
-    double tweakSnapshot(int index) const { return mTweakSnapshot[index]; }
+    double tweakSnapshot(int index) const { return mTweak.snapshot(index); }
     // Tools: sets a tweak snapshot entry (normalised, clamped to 0..1).
-    void setTweakSnapshot(int index, double normalized)
-    {
-        if (index >= 0 && index < kNumParams)
-            mTweakSnapshot[index] = normalized < 0.0 ? 0.0 : (normalized > 1.0 ? 1.0 : normalized);
-    }
+    void setTweakSnapshot(int index, double normalized) { mTweak.setSnapshot(index, normalized); }
     double sampleRate() const { return mSampleRate; }
     int owedSamples() const { return mOwed; }
     int pendingNoteCount() const { return mPendingNotes.size(); }
@@ -103,9 +100,6 @@ private:
     void renderSamples(int n, int position);
     void runOutputChain(double** outputs, int n);
     void forwardToVoices(int index, double value);
-    void processWave(double** out, int n);
-    uint8_t currentButtonState() const;
-    void takeWaveRequest();
     int chooseVoice(int note) const;
 
     // Modules, in construction order.
@@ -148,24 +142,29 @@ private:
     double mModWheelStep = 0.0;   // change per control block while gliding
     double mVcfMod = 0.0;   // modulator's cutoff offset, pitch index units, per control block
     bool mBassOn = false, mTrebleOn = false, mPhaserOn = false;
-    std::atomic<bool> mNoisePlayerOn{false}; // set by the editor's vintage vibe switch
-    static constexpr uint64_t kClickRequest = 1ull << 32;
-    static constexpr uint64_t kScratchRequest = 1ull << 33;
-    std::atomic<uint64_t> mWaveRequest{0};    // a start asked by the editor, 0 for none
-    std::minstd_rand mRandom{0x7A4E};         // editor thread: chooses clicks and positions
-    std::shared_ptr<const NoiseWaves> mWaves; // immutable once loaded
-    const double* pWave = nullptr;            // the table being played, audio thread
-    double dWavePhase = 0.0;                  // read position in it, runs down to 0
-    double dWaveInc = 0.0;                    // table entries per output sample
+    NoisePlayer mNoisePlayer; // the vintage vibe's clicks and scratches
     bool mSustainPedal = false;
     int mNoteCounter = 0;
     std::atomic<uint8_t> mButtonState{0};
     std::atomic<uint8_t> mEditMode{0};
     std::atomic<bool> mRefreshUIRequested{false};
-    // Tweak snapshot: the user's own normalised values of parameters 13..70, indexed by
-    // parameter (the entries below 13 are unused). Atomic: a MIDI program change writes it on
-    // the audio thread while the editor may read or write it.
-    std::atomic<double> mTweakSnapshot[kNumParams] = {};
+    // Tweak mode acts on the instrument through its own parameter changes.
+    class TweakAccess : public TweakMode::Instrument
+    {
+    public:
+        explicit TweakAccess(TARN& tarn) : mTarn(tarn) {}
+        double paramValue(int index) const override;
+        double paramNormalized(int index) const override;
+        double paramDefault(int index) const override;
+        void setParam(int index, double value, bool normalized) override;
+        void clickSwitch() override;
+        void refreshButtons() override;
+
+    private:
+        TARN& mTarn;
+    };
+    TweakAccess mTweakAccess{*this};
+    TweakMode mTweak{mTweakAccess}; // preset buttons, tweak snapshot
     double mSampleRate = -1.0; // the rate the engine is configured for; -1 before the first reset
 
     // Work buffers of L samples, sized at every sample-rate change.

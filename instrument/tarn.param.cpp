@@ -213,7 +213,7 @@ void TARN::initProgram()
     {
         const double normalized = GetParam(i)->GetDefault(true);
         SetParameterValue(i, normalized);
-        mTweakSnapshot[i] = normalized;
+        mTweak.setSnapshot(i, normalized);
     }
     ModifyCurrentPreset("Init");
     for (int i = 0; i < kNumParams; ++i)

@@ -19,7 +19,7 @@ double clamp(double x, double lo, double hi)
 
 void TARN::ProcessMidiMsg(const IMidiMsg& msg)
 {
-    if (mMidiThru.load(std::memory_order_relaxed)) SendMidiMsg(msg);
+    if (mMidiLearn.midiThru()) SendMidiMsg(msg);
 
     IMidiMsg filed = msg;
     bool adjustOffset = false;
@@ -40,7 +40,7 @@ void TARN::ProcessMidiMsg(const IMidiMsg& msg)
             return;
         }
         if (controller > 119) return;
-        if (mMidiLearnArmed)
+        if (mMidiLearn.isArmed())
         {
             setMidiLearnCC(controller); // learn consumes it: neither applied nor filed
             return;
@@ -54,7 +54,7 @@ void TARN::ProcessMidiMsg(const IMidiMsg& msg)
         break;
     case IMidiMsg::kProgramChange:
         // At once; numbers beyond the program list change nothing.
-        if (!mIgnoreProgramChange.load(std::memory_order_relaxed)) RestorePreset(msg.mData1);
+        if (!mMidiLearn.ignoreProgramChange()) RestorePreset(msg.mData1);
         return;
     case IMidiMsg::kPolyAftertouch:
     case IMidiMsg::kNone:
@@ -269,7 +269,7 @@ void TARN::runOutputChain(double** outputs, int n)
     if (mTrebleOn) mTreble.process(out, n);
     if (mPhaserOn) mPhaser.process(out, n);
     mDCBlocker.process(out, n);
-    if (mNoisePlayerOn.load(std::memory_order_relaxed)) processWave(out, n);
+    mNoisePlayer.process(out, n);
 
     for (int k = 0; k < n; ++k)
     {

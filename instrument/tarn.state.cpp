@@ -47,7 +47,7 @@ bool TARN::SerializeState(IByteChunk& chunk) const
     }
     for (int i = kFirstTweakParam; i < kNumParams; ++i)
     {
-        const double value = mTweakSnapshot[i].load(std::memory_order_relaxed);
+        const double value = mTweak.snapshot(i);
         ok = chunk.Put(&value) > 0 && ok;
     }
     ok = chunk.Put(&kTrailerTag) > 0 && ok;
@@ -119,9 +119,7 @@ int TARN::UnserializeState(const IByteChunk& chunk, int startPos)
             double value = 0.0;
             pos = chunk.Get(&value, pos);
             if (pos < 0) break;
-            if (!std::isnan(value))
-                mTweakSnapshot[i].store(value < 0.0 ? 0.0 : (value > 1.0 ? 1.0 : value),
-                                        std::memory_order_relaxed);
+            if (!std::isnan(value)) mTweak.setSnapshot(i, value);
         }
     }
 
@@ -141,7 +139,7 @@ int TARN::UnserializeState(const IByteChunk& chunk, int startPos)
 
     if (hostState && headerRead && program != GetCurrentPresetIdx())
     {
-        mCurrentPresetIdx.store(program);
+        Programs().setCurrent(program);
         StoreLiveStateInSlot(program);
     }
     return result;

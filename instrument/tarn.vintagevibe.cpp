@@ -48,59 +48,15 @@ void TARN::loadWaves()
     std::lock_guard<std::mutex> lock(gWavesMutex);
     std::shared_ptr<const NoiseWaves>& shared = gWaves[folder];
     if (!shared || !shared->complete) shared = NoiseWaves::load(folder);
-    mWaves = shared;
+    mNoisePlayer.setWaves(shared);
 }
 
 void TARN::startWave(bool scratch)
 {
-    startWave(scratch, static_cast<uint32_t>(mRandom() & 0x7FFFFFFF));
+    mNoisePlayer.start(scratch);
 }
 
 void TARN::startWave(bool scratch, uint32_t random)
 {
-    // Taken by the audio thread at its next chunk; a newer request replaces an unread one.
-    const uint64_t request = (scratch ? kScratchRequest : kClickRequest) | random;
-    mWaveRequest.store(request, std::memory_order_release);
-}
-
-void TARN::takeWaveRequest()
-{
-    const uint64_t request = mWaveRequest.exchange(0, std::memory_order_acquire);
-    if (request == 0 || pWave) return; // nothing asked, or a sample is still playing
-    const uint32_t random = static_cast<uint32_t>(request & 0xFFFFFFFFu);
-    const bool scratch = (request & kScratchRequest) != 0;
-
-    dWaveInc = NoiseWaves::kSampleRate / mSampleRate;
-    int table;
-    int position;
-    if (scratch)
-    {
-        table = NoiseWaves::kScratch;
-        position = static_cast<int>(random % 8192);
-    }
-    else
-    {
-        table = static_cast<int>(random % 2);
-        position = NoiseWaves::kLengths[table];
-    }
-    dWavePhase = position - 1;
-    pWave = mWaves->wave[table].data();
-}
-
-void TARN::processWave(double** out, int n)
-{
-    takeWaveRequest();
-    if (!pWave || n < 1) return;
-    for (int i = 0; i < n; ++i)
-    {
-        if (dWavePhase <= 0.0)
-        {
-            pWave = nullptr; // the sample has ended
-            return;
-        }
-        const double v = pWave[static_cast<int>(dWavePhase)];
-        out[0][i] += v;
-        out[1][i] += v;
-        dWavePhase -= dWaveInc;
-    }
+    mNoisePlayer.start(scratch, random);
 }

@@ -258,15 +258,10 @@ TEST(ProgramStore, StartupBankElseTheInitBankFromTheBundle)
         ASSERT_TRUE(r->plug().SaveBankAsFXB((resources / "init.fxb").c_str()));
     }
 
-    class StartupTARN : public TARN
-    {
-    public:
-        explicit StartupTARN(const InstanceInfo& info) : TARN(info) {}
-        void setStartupBank(const std::string& path) { mStartupBank = path; }
-    };
     InstanceInfo info;
     info.pluginFolder = std::string(folder) + "/";
-    StartupTARN plug(info); // construction found the init bank
+    info.settingsFolder = std::string(folder) + "/settings";
+    TARN plug(info); // construction found the init bank
     EXPECT_STREQ(plug.GetPresetName(63), "Program 63");
     EXPECT_TRUE(plug.GetPreset(63)->mInitialized);
     EXPECT_EQ(plug.GetCurrentPresetIdx(), 0);
@@ -276,13 +271,13 @@ TEST(ProgramStore, StartupBankElseTheInitBankFromTheBundle)
     const std::string startup = (std::filesystem::path(folder) / "startup.fxb").string();
     ASSERT_TRUE(plug.SaveBankAsFXB(startup.c_str()));
     plug.ModifyCurrentPreset("Edited");
-    plug.setStartupBank(startup);
+    plug.setStartupFxb(startup.c_str());
     plug.initAllPrograms();
     EXPECT_EQ(plug.startupBank(), startup);
     EXPECT_STREQ(plug.GetPresetName(0), "From Startup");
 
     // One that does not is forgotten, and the init bank is loaded.
-    plug.setStartupBank((std::filesystem::path(folder) / "missing.fxb").string());
+    plug.setStartupFxb((std::filesystem::path(folder) / "missing.fxb").c_str());
     plug.initAllPrograms();
     EXPECT_EQ(plug.startupBank(), "");
     EXPECT_STREQ(plug.GetPresetName(0), "Program 0");

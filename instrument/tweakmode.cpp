@@ -1,7 +1,6 @@
-// Tweak mode and the preset buttons.
-#include "instrument/tarn.h"
+#include "instrument/tweakmode.h"
 
-using namespace iplug;
+#include <initializer_list>
 
 namespace
 {
@@ -10,64 +9,76 @@ constexpr double kInvSqrt2 = 0.7071067811865476;
 
 } // namespace
 
-uint8_t TARN::currentButtonState() const
+uint8_t TweakMode::buttonState() const
 {
-    // The parameter is the truth at once; the byte follows when the engine takes the change.
-    return static_cast<uint8_t>(GetParam(kButtonState)->Value());
+    // The engine's copy follows when it takes the change.
+    return static_cast<uint8_t>(mInstrument.paramValue(kButtonState));
 }
 
-bool TARN::isPresetState(uint8_t bit) const
+bool TweakMode::isPresetState(uint8_t bit) const
 {
-    const uint8_t state = currentButtonState();
+    const uint8_t state = buttonState();
     return bit != 0 ? (state & bit) != 0 : state == 0;
 }
 
-void TARN::setPresetButtons(uint8_t bit, bool combine)
+void TweakMode::setPresetButtons(uint8_t bit, bool combine)
 {
-    uint8_t state = currentButtonState();
+    uint8_t state = buttonState();
     if (combine)
         state ^= bit;
     else if ((state & bit) == 0) // also the tweak switch (bit 0): it always clicks
     {
-        if (isNoisePlayerOn()) startWave(false);
+        mInstrument.clickSwitch();
         state = bit;
     }
 
     if (bit != 0 && state == 0)
     {
         // A combine press took the last button away: tweak mode is not entered this way.
-        refreshUI();
+        mInstrument.refreshButtons();
         return;
     }
     applyPresetState(state);
 }
 
-void TARN::writeTweakParams()
+void TweakMode::writeTweakParams()
 {
     for (int i = kFirstTweakParam; i < kNumParams; ++i)
-        mTweakSnapshot[i] = GetParam(i)->GetNormalized();
+        mSnapshot[i] = mInstrument.paramNormalized(i);
 }
 
-void TARN::applyPresetState(uint8_t state)
+void TweakMode::setSnapshot(int index, double normalized)
 {
-    const uint8_t current = currentButtonState();
+    if (validIndex(index))
+        mSnapshot[index].store(normalized < 0.0 ? 0.0 : (normalized > 1.0 ? 1.0 : normalized),
+                               std::memory_order_relaxed);
+}
+
+void TweakMode::applyPresetState(uint8_t state)
+{
+    const uint8_t current = buttonState();
     if (state != 0 && current == 0)
         writeTweakParams(); // leaving tweak mode: keep the user's own sound
     if (state == 0 && current != 0)
     {
         for (int i = kFirstTweakParam; i < kNumParams; ++i)
-            setParamValue(i, mTweakSnapshot[i], true);
+            mInstrument.setParam(i, mSnapshot[i], true);
     }
-    setParamValue(kButtonState, state, false);
-    if (state == 0) return;
+    mInstrument.setParam(kButtonState, state, false);
+    if (state != 0) applyRegistration(state);
+}
 
+// The fixed registration of a button state: the banks' octaves and vibrato, the pre-filters,
+// the fixed filters and levels, the envelope, and for buttons 5 and 6 the VCF.
+void TweakMode::applyRegistration(uint8_t state)
+{
     auto button = [state](int k) { return (state & (1 << (k - 1))) != 0; };
     const bool a = (state & 0x03) != 0;
     const bool b = (state & 0x0C) != 0;
     const bool c = (state & 0x30) != 0;
     const bool h = state >= 64;
-    auto plain = [this](int index, double value) { setParamValue(index, value, false); };
-    auto normalized = [this](int index, double value) { setParamValue(index, value, true); };
+    auto plain = [this](int index, double value) { mInstrument.setParam(index, value, false); };
+    auto normalized = [this](int index, double value) { mInstrument.setParam(index, value, true); };
 
     const double vibratoAC = c ? 0.1 : (b ? 0.3 : (a ? 0.0 : 0.2));
     plain(kBankATranspose, a ? 12 : 0);
@@ -112,23 +123,23 @@ void TARN::applyPresetState(uint8_t state)
     for (int index : {kBankAWaveMix, kBankBWaveMix, kBankCWaveMix})
         plain(index, 0);
     for (int index : {kVibratoARate, kVibratoBRate, kVibratoCRate})
-        plain(index, GetParam(index)->GetDefault());
+        plain(index, mInstrument.paramDefault(index));
     plain(kVCARelease, 0.2);
     plain(kModulatorDepth, 0);
 }
 
-void TARN::pull(bool which, bool on)
+void TweakMode::pull(bool which, bool on)
 {
-    if ((currentButtonState() & 0x03) == 0)
+    if ((buttonState() & 0x03) == 0)
         return; // only the octave spread of buttons 1 and 2 can be pulled
     if (!which)
     {
-        setParamValue(kBankBLevel, on ? 0 : 1, false);
-        setParamValue(kBankATranspose, on ? 0 : 12, false);
+        mInstrument.setParam(kBankBLevel, on ? 0 : 1, false);
+        mInstrument.setParam(kBankATranspose, on ? 0 : 12, false);
     }
     else
     {
-        setParamValue(kBankALevel, on ? 0 : 1, false);
-        setParamValue(kBankBTranspose, on ? 0 : -12, false);
+        mInstrument.setParam(kBankALevel, on ? 0 : 1, false);
+        mInstrument.setParam(kBankBTranspose, on ? 0 : -12, false);
     }
 }

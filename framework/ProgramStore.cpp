@@ -1,0 +1,281 @@
+#include "framework/ProgramStore.h"
+
+#include "framework/IPlugParameter.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+namespace iplug
+{
+
+namespace
+{
+
+// Holds a slot's busy flag off the audio thread. The audio thread keeps it only for the copy
+// of one chunk (about a kilobyte), so the wait is a few microseconds at most.
+class SlotHold
+{
+public:
+    explicit SlotHold(const IPreset& preset) : mPreset(preset)
+    {
+        for (int spins = 0; mPreset.mBusy.exchange(true, std::memory_order_acquire); ++spins)
+        {
+            if (spins > 64) std::this_thread::yield();
+        }
+    }
+    ~SlotHold() { mPreset.mBusy.store(false, std::memory_order_release); }
+    SlotHold(const SlotHold&) = delete;
+    SlotHold& operator=(const SlotHold&) = delete;
+
+private:
+    const IPreset& mPreset;
+};
+
+} // namespace
+
+ProgramStore::ProgramStore(int nSlots, LiveState& live) : mLive(live)
+{
+    mSlots.reserve(static_cast<size_t>(nSlots > 0 ? nSlots : 0));
+    for (int i = 0; i < nSlots; ++i)
+        mSlots.emplace_back(new IPreset);
+    mAudioRecallChunk.Reserve(IPreset::kReservedChunkBytes);
+}
+
+const char* ProgramStore::name(int idx) const
+{
+    const IPreset* preset = slot(idx);
+    return preset ? preset->mName : "";
+}
+
+int ProgramStore::indexFromNormalized(double value) const
+{
+    if (size() < 1) return 0;
+    if (std::isnan(value) || value < 0.0) value = 0.0;
+    if (value > 1.0) value = 1.0;
+    return static_cast<int>(std::lround(value * (size() - 1)));
+}
+
+bool ProgramStore::storeLiveState(int idx)
+{
+    IPreset* preset = slot(idx);
+    if (!preset) return false;
+    // Serialise outside the hold so that the audio thread is kept waiting only for the copy.
+    IByteChunk state;
+    state.Reserve(IPreset::kReservedChunkBytes);
+    const bool ok = mLive.serializeLiveState(state) && state.Size() > 0;
+    SlotHold hold(*preset);
+    preset->mChunk.CopyFrom(state);
+    return ok;
+}
+
+bool ProgramStore::adopt(int idx)
+{
+    IPreset* preset = slot(idx);
+    if (!preset) return false;
+    int count = 0;
+    for (const auto& other : mSlots)
+    {
+        if (std::strstr(other->mName, kUserPresetName)) ++count;
+    }
+    std::snprintf(preset->mName, sizeof(preset->mName), "%s %d", kUserPresetName, count + 1);
+    const bool ok = storeLiveState(idx);
+    setInitialized(idx, true);
+    return ok;
+}
+
+void ProgramStore::setInitialized(int idx, bool initialized)
+{
+    if (IPreset* preset = slot(idx))
+    {
+        SlotHold hold(*preset);
+        preset->mInitialized = initialized;
+    }
+}
+
+void ProgramStore::adoptPending()
+{
+    if (mLive.isAudioThreadCall()) return;
+    const int idx = mPendingAdoption.exchange(-1);
+    const IPreset* preset = slot(idx);
+    // A slot that is no longer current would take another program's sound: it stays
+    // uninitialised until it is visited again.
+    if (!preset || idx != current()) return;
+    bool initialized;
+    {
+        SlotHold hold(*preset);
+        initialized = preset->mInitialized;
+    }
+    if (!initialized) adopt(idx);
+}
+
+ProgramStore::AudioRecall ProgramStore::recallOnAudioThread(int idx)
+{
+    const IPreset* preset = slot(idx);
+    if (preset->mBusy.exchange(true, std::memory_order_acquire)) return AudioRecall::kBusy;
+    const bool initialized = preset->mInitialized;
+    // Every state this store writes fits the reserved copy; a larger one would need memory.
+    const bool fits = preset->mChunk.Size() <= mAudioRecallChunk.Capacity();
+    if (initialized && fits) mAudioRecallChunk.CopyFrom(preset->mChunk);
+    preset->mBusy.store(false, std::memory_order_release);
+
+    if (!initialized) return AudioRecall::kUninitialized;
+    if (!fits) return AudioRecall::kFailed;
+    return mLive.unserializeLiveState(mAudioRecallChunk, 0) >= 1 ? AudioRecall::kApplied
+                                                                 : AudioRecall::kFailed;
+}
+
+bool ProgramStore::recall(int idx)
+{
+    if (idx < 0 || idx >= size()) return false;
+
+    if (mLive.isAudioThreadCall())
+    {
+        mDeferredRecall = -1; // a newer program change replaces a deferred one
+        switch (recallOnAudioThread(idx))
+        {
+        case AudioRecall::kBusy:
+            mDeferredRecall = idx;
+            return false;
+        case AudioRecall::kFailed:
+            return false;
+        case AudioRecall::kUninitialized:
+            mPendingAdoption.store(idx);
+            break;
+        case AudioRecall::kApplied:
+            break;
+        }
+    }
+    else
+    {
+        adoptPending();
+        const IPreset* preset = slot(idx);
+        bool initialized;
+        IByteChunk state;
+        {
+            SlotHold hold(*preset);
+            initialized = preset->mInitialized;
+            if (initialized) state.CopyFrom(preset->mChunk);
+        }
+        if (!initialized)
+        {
+            if (!adopt(idx)) return false;
+        }
+        else if (mLive.unserializeLiveState(state, 0) < 1)
+            return false;
+    }
+
+    mCurrent.store(idx);
+    return true;
+}
+
+int ProgramStore::takeDeferredRecall()
+{
+    const int idx = mDeferredRecall;
+    mDeferredRecall = -1;
+    return idx;
+}
+
+void ProgramStore::storeCurrent(const char* newName)
+{
+    adoptPending();
+    const int idx = current();
+    IPreset* preset = slot(idx);
+    if (!preset) return;
+    storeLiveState(idx);
+    if (newName && newName[0] != '\0')
+    {
+        // The name may be this slot's own (a paste from the same program).
+        char copy[IPreset::kMaxNameLength];
+        CopyTextField(copy, IPreset::kMaxNameLength, newName);
+        std::memcpy(preset->mName, copy, sizeof(copy));
+    }
+}
+
+bool ProgramStore::serialize(IByteChunk& chunk) const
+{
+    bool ok = true;
+    for (const auto& preset : mSlots)
+    {
+        ok = chunk.PutStr(preset->mName) > 0 && ok;
+        SlotHold hold(*preset);
+        // A flagged slot without a state would make the next record unreadable.
+        const uint8_t flag = preset->mInitialized && preset->mChunk.Size() > 0 ? 1 : 0;
+        ok = chunk.Put(&flag) > 0 && ok;
+        if (flag) ok = chunk.PutBytes(preset->mChunk.GetData(), preset->mChunk.Size()) > 0 && ok;
+    }
+    return ok;
+}
+
+int ProgramStore::unserialize(const IByteChunk& chunk, int startPos)
+{
+    adoptPending();
+    int pos = startPos;
+    IByteChunk state;
+    state.Reserve(IPreset::kReservedChunkBytes);
+    for (int i = 0; i < size() && pos >= 0; ++i)
+        pos = unserializeRecord(chunk, pos, i, state);
+    return pos;
+}
+
+// One record of the program-list block into slot `idx`. The record is parsed whole before the
+// slot changes, so a faulty one (cut short, negative name length, unreadable state) leaves the
+// slot as it was. Returns the position after the record or -1.
+int ProgramStore::unserializeRecord(const IByteChunk& chunk, int pos, int idx, IByteChunk& state)
+{
+    int32_t length = 0;
+    pos = chunk.Get(&length, pos);
+    if (pos < 0 || length < 0) return -1;
+    char recordName[1024] = {};
+    if (length > 0)
+    {
+        if (static_cast<int64_t>(pos) + length > chunk.Size()) return -1;
+        const int n = length < static_cast<int32_t>(sizeof(recordName))
+                          ? length
+                          : static_cast<int>(sizeof(recordName)) - 1;
+        chunk.GetBytes(recordName, n, pos); // the name ends at its first NUL
+        recordName[sizeof(recordName) - 1] = '\0';
+        pos += length;
+    }
+    uint8_t flag = 0;
+    pos = chunk.Get(&flag, pos);
+    if (pos < 0) return -1;
+
+    IPreset* preset = slot(idx);
+    if (flag)
+    {
+        // The program is rewritten in this version's layout, which also converts old banks.
+        pos = mLive.unserializeLiveState(chunk, pos);
+        if (pos <= 0) return -1;
+        state.Clear();
+        if (!mLive.serializeLiveState(state)) return -1;
+        SlotHold hold(*preset);
+        preset->mChunk.CopyFrom(state);
+        preset->mInitialized = true;
+    }
+    else
+    {
+        SlotHold hold(*preset);
+        preset->mInitialized = false; // the slot keeps the chunk it had
+    }
+    CopyTextField(preset->mName, IPreset::kMaxNameLength, recordName);
+    return pos;
+}
+
+void ProgramStore::copyToClipboard()
+{
+    mClipboardSource = current();
+    mClipboard.Clear();
+    mLive.serializeLiveState(mClipboard);
+}
+
+bool ProgramStore::pasteFromClipboard(const char** sourceName)
+{
+    if (mClipboard.Size() == 0) return false;
+    mLive.unserializeLiveState(mClipboard, 0);
+    if (sourceName) *sourceName = name(mClipboardSource);
+    return true;
+}
+
+} // namespace iplug

@@ -1,0 +1,113 @@
+#pragma once
+
+#include "framework/IPlugStructs.h"
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+namespace iplug
+{
+
+// The program list: the slots with their names, initialised flags and stored states, the
+// current program, the clipboard, and the recall of a program on the audio thread.
+//
+// Threads. Slots are written only off the audio thread (editor, host, file loads). A MIDI
+// program change reads them on the audio thread: each slot's flag and chunk are guarded by its
+// atomic busy flag, which the audio thread only ever tries to take. When it is taken (another
+// thread is writing that slot at this moment), the recall is deferred to the next control block
+// (takeDeferredRecall); other threads wait the few microseconds the audio thread holds it for
+// a copy. An uninitialised slot reached on the audio thread is made current at once; its naming
+// and filling happen on the next store call off the audio thread or at the next idle tick
+// (adoptPending).
+class ProgramStore
+{
+public:
+    // The live state the programs are taken from and given to: the owning instance.
+    class LiveState
+    {
+    public:
+        virtual bool serializeLiveState(IByteChunk& chunk) const = 0;
+        // Returns the position after what was read, or below 1 when nothing could be read.
+        virtual int unserializeLiveState(const IByteChunk& chunk, int startPos) = 0;
+        virtual bool isAudioThreadCall() const = 0;
+
+    protected:
+        ~LiveState() = default;
+    };
+
+    static constexpr const char* kUserPresetName = "user preset";
+
+    ProgramStore(int nSlots, LiveState& live);
+
+    int size() const { return static_cast<int>(mSlots.size()); }
+    int current() const { return mCurrent.load(); }
+    // Makes `idx` current without a recall (a host state naming its program).
+    void setCurrent(int idx) { mCurrent.store(idx); }
+    IPreset* slot(int idx)
+    {
+        return idx >= 0 && idx < size() ? mSlots[static_cast<size_t>(idx)].get() : nullptr;
+    }
+    const IPreset* slot(int idx) const { return const_cast<ProgramStore*>(this)->slot(idx); }
+    // The slot's name; "" for an index outside the list.
+    const char* name(int idx) const;
+    // round(value x (size - 1)), halves away from zero, clamped to the list.
+    int indexFromNormalized(double value) const;
+
+    // Makes slot `idx` current and applies its state. A never-initialised slot instead adopts
+    // the live state under the name "user preset N". False for an index outside the list, a
+    // failed serialisation or a stored chunk that cannot be read (the current index then
+    // stays); on the audio thread also when the recall had to be deferred.
+    bool recall(int idx);
+    // Audio thread: a recall deferred because its slot was being written, or -1.
+    int takeDeferredRecall();
+    // Off the audio thread: names and fills the uninitialised slot that a recall on the audio
+    // thread made current.
+    void adoptPending();
+
+    // Stores the live state into the current slot; a non-empty `name` renames it (cut to 255
+    // bytes). The slot's initialised flag is not changed. Off the audio thread.
+    void storeCurrent(const char* name);
+    // Clears slot `idx`'s chunk and stores the live state in it; flag and name stay. False
+    // when serialisation failed.
+    bool storeLiveState(int idx);
+    void setInitialized(int idx, bool initialized);
+
+    // The program-list block: per slot an int32 name length, the name, a flag byte and, when
+    // the flag is 1, the stored state chunk. True when every append succeeded.
+    bool serialize(IByteChunk& chunk) const;
+    // Reads such a block into the slots (each record parsed whole before its slot changes, so
+    // a faulty record and the ones after it leave their slots as they were). Returns the
+    // position after the last complete record, or -1. The caller recalls the current program.
+    int unserialize(const IByteChunk& chunk, int startPos);
+
+    // The clipboard: the live state with the slot that was current when it was copied.
+    void copyToClipboard();
+    bool hasClipboard() const { return mClipboard.Size() > 0; }
+    // Applies the clipboard to the live state; false when it is empty. `sourceName` then names
+    // the slot it was copied from, as that slot is named now.
+    bool pasteFromClipboard(const char** sourceName);
+
+private:
+    enum class AudioRecall
+    {
+        kApplied,
+        kFailed,
+        kBusy,
+        kUninitialized,
+    };
+    AudioRecall recallOnAudioThread(int idx);
+    bool adopt(int idx);
+    int unserializeRecord(const IByteChunk& chunk, int pos, int idx, IByteChunk& state);
+
+    LiveState& mLive;
+    std::vector<std::unique_ptr<IPreset>> mSlots;
+    std::atomic<int> mCurrent{0};
+    std::atomic<int> mPendingAdoption{-1}; // slot made current on the audio thread, or -1
+    int mDeferredRecall = -1;              // audio thread only: a recall to retry, or -1
+    IByteChunk mAudioRecallChunk;          // audio thread only: copy of the slot being recalled
+    IByteChunk mClipboard;                 // UI thread
+    int mClipboardSource = -1;             // the slot current when copying, -1 before
+};
+
+} // namespace iplug
