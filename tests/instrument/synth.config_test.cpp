@@ -1,5 +1,6 @@
 #include "framework/swell_ini.h"
 #include "instrument/filecommand.h"
+#include "instrument/usersettings.h"
 #include "tests/support/example_ini.h"
 #include "tests/support/instrument.h"
 
@@ -87,11 +88,15 @@ TEST(Settings, SaveConfigurationWritesTheExampleFile)
     EXPECT_EQ(other.read(), "[MIDI Global]\nMIDI Thru=false\n\n[Startup Bank]\nFile=\n\n");
 }
 
-TEST(Settings, LoadConfigReadsEveryRule)
+// The settings part alone, with the MIDI settings it fills.
+TEST(Settings, LoadReadsEveryRule)
 {
     SettingsFolder folder("rules");
-    auto plug = folder.instrument();
-    plug->setMidiThru(true);
+    UserSettings settings;
+    MidiLearn midi;
+    EXPECT_FALSE(settings.locate(folder.path.string())); // creates an empty file
+    EXPECT_EQ(folder.read(), "");
+    midi.setMidiThru(true);
     folder.write("[Editor]\n"
                  "Scale=\"0.75\"\n"
                  "Start In Edit Mode=TRUE\n"
@@ -110,35 +115,38 @@ TEST(Settings, LoadConfigReadsEveryRule)
                  "Path to Program Files=/music/programs\n"
                  "[Startup Bank]\n"
                  "File=/music/startup.fxb\n");
-    plug->setMappedParam(11, 4); // no key for 11: cleared
-    EXPECT_EQ(plug->loadConfig(), 0);
-    EXPECT_FLOAT_EQ(plug->editorScale(), 0.75f);
-    EXPECT_FALSE(plug->startsInEditMode());
-    EXPECT_TRUE(plug->midiThru()); // unchanged
-    EXPECT_FALSE(plug->ignoreProgramChange());
-    EXPECT_EQ(plug->getMappedParam(7), 0);
-    EXPECT_EQ(plug->getMappedParam(8), -1);
-    EXPECT_EQ(plug->getMappedParam(9), 12);
-    EXPECT_EQ(plug->getMappedParam(10), -3); // stored, though no parameter answers to it
-    EXPECT_EQ(plug->getMappedParam(11), -1);
-    EXPECT_EQ(plug->getMappedParam(12), -1);
-    EXPECT_EQ(plug->getMappedParam(13), -1);
-    EXPECT_EQ(plug->getMappedParam(14), 2147483647);
-    EXPECT_EQ(plug->programFolder(), "/music/programs");
-    EXPECT_EQ(plug->startupBank(), "/music/startup.fxb");
+    midi.setMappedParam(11, 4); // no key for 11: cleared
+    UserSettings::Loaded loaded = settings.load(midi);
+    EXPECT_TRUE(loaded.fileExisted);
+    EXPECT_TRUE(loaded.scaleRead);
+    EXPECT_FLOAT_EQ(settings.editorScale(), 0.75f);
+    EXPECT_FALSE(settings.startInEditMode());
+    EXPECT_TRUE(midi.midiThru()); // unchanged
+    EXPECT_FALSE(midi.ignoreProgramChange());
+    EXPECT_EQ(midi.mappedParam(7), 0);
+    EXPECT_EQ(midi.mappedParam(8), -1);
+    EXPECT_EQ(midi.mappedParam(9), 12);
+    EXPECT_EQ(midi.mappedParam(10), -3); // stored, though no parameter answers to it
+    EXPECT_EQ(midi.mappedParam(11), -1);
+    EXPECT_EQ(midi.mappedParam(12), -1);
+    EXPECT_EQ(midi.mappedParam(13), -1);
+    EXPECT_EQ(midi.mappedParam(14), 2147483647);
+    EXPECT_EQ(settings.programFolder(), "/music/programs");
+    EXPECT_EQ(settings.startupBank(), "/music/startup.fxb");
 
     folder.write("[Editor]\nScale=abc\nStart In Edit Mode=true\n");
-    EXPECT_EQ(plug->loadConfig(), 0);
-    EXPECT_FLOAT_EQ(plug->editorScale(), 0.75f); // not a number: unchanged
-    EXPECT_TRUE(plug->startsInEditMode());
-    EXPECT_EQ(plug->startupBank(), "");
+    loaded = settings.load(midi);
+    EXPECT_FALSE(loaded.scaleRead);
+    EXPECT_FLOAT_EQ(settings.editorScale(), 0.75f); // not a number: unchanged
+    EXPECT_TRUE(settings.startInEditMode());
+    EXPECT_EQ(settings.startupBank(), "");
     folder.write("[Editor]\nScale=0\nStart In Edit Mode=\n");
-    plug->loadConfig();
-    EXPECT_FLOAT_EQ(plug->editorScale(), 0.75f);
-    EXPECT_TRUE(plug->startsInEditMode()); // empty: unchanged
+    EXPECT_FALSE(settings.load(midi).scaleRead);
+    EXPECT_FLOAT_EQ(settings.editorScale(), 0.75f);
+    EXPECT_TRUE(settings.startInEditMode()); // empty: unchanged
 
     fs::remove(folder.ini());
-    EXPECT_EQ(plug->loadConfig(), 11);
+    EXPECT_FALSE(settings.load(midi).fileExisted);
 }
 
 TEST(Settings, MembersWriteAtOnceAndTheSameValueLeavesTheFileAlone)

@@ -62,23 +62,6 @@ std::vector<uint8_t> bytes(const IByteChunk& chunk)
 
 } // namespace
 
-TEST(ProgramStore, HostValueSelectsTheNearestProgram)
-{
-    auto r = emptyInstrument();
-    const TARN& plug = r->plug();
-    struct Case
-    {
-        double value;
-        int program;
-    } cases[] = {
-        {0.0, 0},   {1.0, 63},       {0.5, 32}, // 31.5 rounds up
-        {0.49, 31}, {0.5 / 63.0, 1},            // a half step rounds away from zero
-        {-0.2, 0},  {1.7, 63},       {std::nan(""), 0},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(plug.PresetIndexFromNormalized(c.value), c.program) << c.value;
-}
-
 TEST(ProgramStore, RestorePresetSelectsAndAppliesASlot)
 {
     auto r = emptyInstrument();

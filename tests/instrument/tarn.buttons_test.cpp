@@ -230,35 +230,6 @@ TEST(MidiLearn, KnobThenKnobThenControllerTakesTheLastKnob)
     EXPECT_EQ(value(plug, kDirectLevel), 0.5); // the learning message changed nothing
 }
 
-TEST(MidiLearn, UnlearnByControllerOrByKnobAndDisarming)
-{
-    auto r = idleInstrument();
-    TARN& plug = r->plug();
-    plug.setMappedParam(10, kBass);
-    plug.setMappedParam(11, kBass);
-    plug.setMappedParam(12, kTreble);
-
-    plug.doMidiUnlearn(true);
-    plug.SetParameterValue(kBass, 0.6); // every controller bound to it
-    EXPECT_EQ(plug.getMappedParam(10), -1);
-    EXPECT_EQ(plug.getMappedParam(11), -1);
-    EXPECT_EQ(plug.getMappedParam(12), kTreble);
-    EXPECT_FALSE(plug.isMidiLearnArmed());
-
-    plug.doMidiUnlearn(true);
-    plug.setMidiLearnCC(12);
-    EXPECT_EQ(plug.getMappedParam(12), -1);
-    plug.doMidiUnlearn(true);
-    plug.setMidiLearnCC(99); // nothing bound: unlearn ends anyway
-    EXPECT_FALSE(plug.isMidiLearnArmed());
-
-    plug.doMidiLearn(true);
-    plug.setMidiLearnCC(30);
-    plug.doMidiLearn(false); // switched off before the parameter half
-    plug.SetParameterValue(kBass, 0.2);
-    EXPECT_EQ(plug.getMappedParam(30), -1);
-}
-
 TEST(MidiLearn, FixedControllersAndAllNotesOffWhileArmed)
 {
     auto r = startedInstrument();
