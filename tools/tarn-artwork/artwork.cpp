@@ -5,8 +5,11 @@
 #include "panel_art.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 namespace tarn_art
 {
@@ -117,16 +120,35 @@ bool writeContactSheet(const std::string& path)
 
 bool writeAll(const std::string& outDir, const std::string& contactSheetPath)
 {
+    // Every file is one job; the workers take the next one until none is left. Encoding the
+    // large strips dominates, so the jobs spread over the machine's cores.
+    struct Job
+    {
+        const BitmapSpec* bitmap;
+        int scale;
+    };
+    std::vector<Job> jobs;
     for (const BitmapSpec& b : kBitmaps)
     {
-        for (int scale : kResolutionScales)
-        {
-            Canvas canvas(b.frameWidth, b.frameHeight * b.frames, scale);
-            drawBitmap(canvas.cr, b);
-            if (!canvas.writePng(outDir + "/" + variantName(b.name, scale))) return false;
-        }
+        for (int scale : kResolutionScales) jobs.push_back({&b, scale});
     }
-    return contactSheetPath.empty() || writeContactSheet(contactSheetPath);
+    std::atomic<size_t> nextJob{0};
+    std::atomic<bool> ok{true};
+    auto work = [&] {
+        for (size_t i = nextJob++; i < jobs.size(); i = nextJob++)
+        {
+            const BitmapSpec& b = *jobs[i].bitmap;
+            Canvas canvas(b.frameWidth, b.frameHeight * b.frames, jobs[i].scale);
+            drawBitmap(canvas.cr, b);
+            if (!canvas.writePng(outDir + "/" + variantName(b.name, jobs[i].scale))) ok = false;
+        }
+    };
+    const unsigned workers = std::max(1u, std::min(4u, std::thread::hardware_concurrency()));
+    std::vector<std::thread> threads;
+    for (unsigned t = 1; t < workers; ++t) threads.emplace_back(work);
+    work();
+    for (std::thread& t : threads) t.join();
+    return ok && (contactSheetPath.empty() || writeContactSheet(contactSheetPath));
 }
 
 } // namespace tarn_art

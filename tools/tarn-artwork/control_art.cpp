@@ -358,9 +358,10 @@ void drawSelector(cairo_t* cr, int frame, int frames, double, double h)
 {
     static const char* const kNames[kSelectorPositions] = {"VCF", "Pre 1", "Pre 2", "Organ+Str",
                                                            "Chorus"};
-    const double row = h / frames;
+    const double inset = 6; // clear of the section's title band above
+    const double row = (h - inset) / frames;
     setColour(cr, rgb(20, 19, 17));
-    roundedRect(cr, 4, row / 2 - 6, 12, h - row + 12, 6);
+    roundedRect(cr, 4, inset + row / 2 - 6, 12, h - inset - row + 12, 6);
     cairo_fill(cr);
     for (int i = 0; i < frames; ++i)
     {

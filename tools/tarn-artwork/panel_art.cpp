@@ -248,16 +248,9 @@ void addPullLabels(const std::vector<Placed>& controls, std::vector<Label>& out)
     }
 }
 
-// The top strip: program caption, option button word and the vintage vibe pair.
+// The top strip: the option button's word and the vintage vibe pair.
 void addHeaderLabels(const std::vector<Placed>& controls, std::vector<Label>& out)
 {
-    const Placed* prev = findControl(controls, tarn_panel::kPreviousProgramId);
-    const Placed* next = findControl(controls, tarn_panel::kNextProgramId);
-    if (prev && next)
-    {
-        const double x = (prev->control.rect.left + next->control.rect.right) / 2;
-        out.push_back(legendLabel("Program", x, prev->control.rect.bottom + 27, Align::Centre, 0, kDimLegend));
-    }
     for (const PanelControl& c : tarn_panel::kPanelControls)
     {
         if (c.kind != ControlKind::OptionMenu) continue;
@@ -356,7 +349,8 @@ Box sectionBox(const SectionSpec& s, const std::vector<Placed>& controls, const 
     }
     const bool hasPull = std::find(s.members.begin(), s.members.end(), tarn_panel::kLeftPullSwitchId) !=
                          s.members.end();
-    const double top = hasPull ? b.top - kTitleBand - 10 : topCentre - 84;
+    const double clearOfBand = b.top - kTitleBand - 4;
+    const double top = hasPull ? b.top - kTitleBand : std::min(topCentre - 84, clearOfBand);
     return {b.left - kSectionPad, top, b.right + kSectionPad, b.bottom + 12};
 }
 
