@@ -80,7 +80,7 @@ void paintPreview(cairo_t* cr, bool playMode, double x, double y)
 
 bool writeContactSheet(const std::string& path)
 {
-    const int width = 2300, height = 1900;
+    const int width = 2300, height = 1330;
     Canvas sheet(width, height, 1);
     cairo_t* cr = sheet.cr;
     setColour(cr, rgb(70, 70, 74));

@@ -297,7 +297,7 @@ void drawWordButton(cairo_t* cr, int frame, double w, double h, const char* word
     const bool on = frame == 1;
     drawPushButton(cr, on, w, h);
     drawText(cr, word, 20, w / 2 - 1, 25, Align::Centre, on ? kAmberLit : rgb(236, 226, 204, 0.85),
-             word[0] && std::strlen(word) > 5 ? 0.5 : 1.5);
+             std::strlen(word) > 5 ? 0.0 : 1.5);
     const double lw = w * 0.42, lx = (w - lw) / 2 - 1, ly = h - 11;
     setColour(cr, on ? kAmberLit : rgb(70, 40, 22));
     roundedRect(cr, lx, ly, lw, 3.5, 1.5);

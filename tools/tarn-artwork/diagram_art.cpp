@@ -70,7 +70,11 @@ void drawParallel(cairo_t* cr, double w, double h)
     block(cr, "VCF", 116, 47, 72, kOrange);
     block(cr, "Pre 1+2", 116, 115, 72, kMustard);
     arrow(cr, {188, 62, 212, 62, 212, mid, 238, mid});
-    arrow(cr, {188, 130, 212, 130, 212, mid - 2});
+    // The lower branch joins the upper one on its way to the mix.
+    cairo_move_to(cr, 188, 130);
+    cairo_line_to(cr, 212, 130);
+    cairo_line_to(cr, 212, mid);
+    cairo_stroke(cr);
     drawText(cr, "Mix", kLabelSize, w - 12, mid + 7, Align::Right, kCream);
     (void)h;
 }
@@ -80,11 +84,11 @@ void drawSerial(cairo_t* cr, double w, double h)
     plate(cr, w, h, "SERIAL");
     const double mid = 112;
     drawText(cr, "Voices", kLabelSize, 12, mid + 7, Align::Left, kCream);
-    arrow(cr, {74, mid, 90, mid});
-    block(cr, "VCF", 92, mid - 15, 52, kOrange);
-    arrow(cr, {144, mid, 160, mid});
-    block(cr, "Pre 1+2", 162, mid - 15, 72, kMustard);
-    arrow(cr, {234, mid, 252, mid});
+    arrow(cr, {72, mid, 84, mid});
+    block(cr, "VCF", 86, mid - 15, 50, kOrange);
+    arrow(cr, {136, mid, 150, mid});
+    block(cr, "Pre 1+2", 152, mid - 15, 72, kMustard);
+    arrow(cr, {224, mid, 246, mid});
     drawText(cr, "Mix", kLabelSize, w - 12, mid + 7, Align::Right, kCream);
     // The VCF's own level reaches the mix too.
     cairo_save(cr);
@@ -92,8 +96,8 @@ void drawSerial(cairo_t* cr, double w, double h)
     cairo_set_dash(cr, dash, 2, 0);
     setColour(cr, rgb(236, 226, 204, 0.6));
     cairo_set_line_width(cr, 2);
-    cairo_move_to(cr, 118, mid - 15);
-    cairo_line_to(cr, 118, 56);
+    cairo_move_to(cr, 111, mid - 15);
+    cairo_line_to(cr, 111, 56);
     cairo_line_to(cr, 272, 56);
     cairo_line_to(cr, 272, mid - 18);
     cairo_stroke(cr);
