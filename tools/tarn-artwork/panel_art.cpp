@@ -82,7 +82,9 @@ const Placed* findControl(const std::vector<Placed>& controls, int paramOrId)
 {
     for (const Placed& p : controls)
     {
-        if (p.control.paramOrId == paramOrId && p.kind != ControlKind::Lamp) return &p;
+        // The filter diagram shares its parameter with the arrangement switch.
+        const bool diagram = std::strcmp(p.control.bitmap->name, "diagram.png") == 0;
+        if (p.control.paramOrId == paramOrId && !diagram) return &p;
     }
     return nullptr;
 }
