@@ -4,6 +4,7 @@
 #include "framework/IPlugMidi.h"
 #include "framework/IPlugProcessor.h"
 #include "framework/vst3/IPlugVST3.h"
+#include "instrument/versioncheck.h"
 
 #include <atomic>
 #include <functional>
@@ -117,6 +118,13 @@ public:
     void setMidiThru(bool on) { mMidiThru.store(on); }
     bool midiThru() const { return mMidiThru.load(); }
 
+    // Online version check (synth.version.cpp), UI thread: asks the maker's web server for the
+    // latest release and tells the user in the editor's message boxes; blocks until the server
+    // has answered or the time-outs have passed. Returns a VersionCheck result code.
+    int checkVersionAgainstWeb();
+    // Tests point the check at a local server and shorten its time-outs.
+    VersionCheck& versionCheck() { return mVersionCheck; }
+
     const std::string& pluginFolder() const { return mPluginFolder; }
     int controlBlockLength() const { return mControlBlockLength; }
 
@@ -152,4 +160,5 @@ private:
     iplug::IByteChunk mClipboard; // program clipboard (UI thread)
     int mClipboardSource = -1;    // the slot that was current when copying, -1 before
     std::atomic<bool> mPresetsModifiedPending{false}; // a redraw asked on the audio thread
+    VersionCheck mVersionCheck; // UI thread
 };
