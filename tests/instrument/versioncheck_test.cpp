@@ -158,6 +158,9 @@ TEST(VersionCheck, EachAnswerShowsItsBoxesReturnsItsResultAndOpensThePageOnlyOnY
             ASSERT_EQ(requests.size(), 1u);
             EXPECT_EQ(requests[0].substr(0, requests[0].find("\r\n")),
                       "GET /music/version/?file=tarn HTTP/1.1");
+            // Nothing of ours rides along: no user agent, no body.
+            EXPECT_EQ(requests[0].find("User-Agent"), std::string::npos) << requests[0];
+            EXPECT_EQ(requests[0].find("Content-Length"), std::string::npos) << requests[0];
         }
     }
 }
