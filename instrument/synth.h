@@ -6,6 +6,7 @@
 #include "framework/vst3/IPlugVST3.h"
 #include "instrument/midilearn.h"
 #include "instrument/usersettings.h"
+#include "instrument/versioncheck.h"
 
 #include <atomic>
 #include <functional>
@@ -107,6 +108,13 @@ public:
     void setMidiThru(bool on) { mMidiLearn.setMidiThru(on); }
     bool midiThru() const { return mMidiLearn.midiThru(); }
 
+    // Online version check (synth.version.cpp), UI thread: asks the maker's web server for the
+    // latest release and tells the user in the editor's message boxes; blocks until the server
+    // has answered or the time-outs have passed. Returns a VersionCheck result code.
+    int checkVersionAgainstWeb();
+    // Tests point the check at a local server and shorten its time-outs.
+    VersionCheck& versionCheck() { return mVersionCheck; }
+
     const std::string& pluginFolder() const { return mPluginFolder; }
     int controlBlockLength() const { return mControlBlockLength; }
 
@@ -127,4 +135,5 @@ protected:
 private:
     std::string mPluginFolder;  // folder holding the bundle, ending in '/'
     std::atomic<bool> mPresetsModifiedPending{false}; // a redraw asked on the audio thread
+    VersionCheck mVersionCheck; // UI thread
 };

@@ -10,6 +10,7 @@ packages=(
     libbenchmark-dev
     libcairo2-dev libfreetype-dev libx11-dev libstb-dev
     libsndfile1-dev                   # tarn-render's WAV, RF64 and FLAC output
+    libcurl4-openssl-dev              # the online version check (HTTPS)
     fonts-roboto-unhinted
     xvfb xauth xdotool imagemagick
     ardour                            # its VST 3 scanner checks the bundle (tests)

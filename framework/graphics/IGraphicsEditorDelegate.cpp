@@ -9,6 +9,12 @@ namespace iplug
 namespace igraphics
 {
 
+static_assert(IGEditorDelegate::kMessageBoxOK == kMB_OK &&
+                  IGEditorDelegate::kMessageBoxYesNo == kMB_YESNO &&
+                  IGEditorDelegate::kMessageBoxCancelled == kCANCEL &&
+                  IGEditorDelegate::kMessageBoxYes == kYES && IGEditorDelegate::kMessageBoxNo == kNO,
+              "the delegate's message box values are the toolkit's");
+
 IGEditorDelegate::IGEditorDelegate(int nParams) : IEditorDelegate(nParams) {}
 
 IGEditorDelegate::~IGEditorDelegate() = default;
@@ -98,6 +104,19 @@ void IGEditorDelegate::SetEditorSize(int width, int height)
 {
     mEditorWidth = width;
     mEditorHeight = height;
+}
+
+int IGEditorDelegate::ShowMessageBoxFromDelegate(const char* text, const char* caption, int type)
+{
+    // A type the toolkit does not know shows nothing, as the context itself would.
+    const bool knownType = type >= kMB_OK && type <= kMB_RETRYCANCEL;
+    if (!knownType || !mGraphics || !mGraphics->WindowIsOpen()) return kCANCEL;
+    return mGraphics->ShowMessageBox(text, caption, static_cast<EMsgBoxType>(type));
+}
+
+bool IGEditorDelegate::OpenURLFromDelegate(const char* url)
+{
+    return mGraphics && mGraphics->WindowIsOpen() && mGraphics->OpenURL(url);
 }
 
 } // namespace igraphics

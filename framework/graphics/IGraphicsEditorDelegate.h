@@ -56,6 +56,22 @@ public:
         return false;
     }
 
+    // Message box kinds and answers for plug-in code that sees only this header: the values of
+    // the toolkit's EMsgBoxType and EMsgBoxResult.
+    static constexpr int kMessageBoxOK = 0;
+    static constexpr int kMessageBoxYesNo = 4;
+    static constexpr int kMessageBoxCancelled = 2;
+    static constexpr int kMessageBoxYes = 6;
+    static constexpr int kMessageBoxNo = 7;
+
+    // UI thread: the open editor's modal message box (`type` an EMsgBoxType); returns the
+    // EMsgBoxResult of the button pressed. While the editor is closed nothing is shown and the
+    // result is kMessageBoxCancelled.
+    virtual int ShowMessageBoxFromDelegate(const char* text, const char* caption, int type);
+    // UI thread: hands a web address to the system browser through the open editor, with no
+    // confirmation. False, and nothing opens, while the editor is closed.
+    virtual bool OpenURLFromDelegate(const char* url);
+
     // UI thread: every control of an open editor redraws at the next frame (after a change
     // that touches more than the controls' values, such as a program restore). Nothing while
     // the editor is closed.

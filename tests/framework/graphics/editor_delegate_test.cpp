@@ -37,5 +37,36 @@ TEST(EditorDelegate, RedrawAllControlsMarksEveryControlOfAnOpenEditorOnly)
     EXPECT_EQ(dlg.GetUI(), nullptr);
 }
 
+TEST(EditorDelegate, MessageBoxesAndBrowserReachThePlatformOnlyWhileTheEditorIsOpen)
+{
+    RecordingDelegate dlg(12);
+    ScriptedPlatform* platform = nullptr;
+    dlg.mMakeGraphicsFunc = [&]
+    {
+        auto scripted = std::make_unique<ScriptedPlatform>();
+        platform = scripted.get();
+        return new IGraphics(dlg, 400, 300, 60, 1.f, std::move(scripted));
+    };
+
+    // Closed: nothing is shown, the box counts as cancelled and no browser opens.
+    EXPECT_EQ(dlg.ShowMessageBoxFromDelegate("text", "title", IGEditorDelegate::kMessageBoxYesNo),
+              kCANCEL);
+    EXPECT_FALSE(dlg.OpenURLFromDelegate("https://example.org/"));
+
+    ASSERT_NE(dlg.OpenWindow(nullptr), nullptr);
+    platform->QueueMessageBoxResult(kNO);
+    EXPECT_EQ(dlg.ShowMessageBoxFromDelegate("text", "title", IGEditorDelegate::kMessageBoxYesNo),
+              kNO);
+    // A kind the toolkit does not know shows nothing.
+    EXPECT_EQ(dlg.ShowMessageBoxFromDelegate("odd", "odd", 99), kCANCEL);
+    EXPECT_TRUE(dlg.OpenURLFromDelegate("https://example.org/"));
+    ASSERT_EQ(platform->messageBoxesShown.size(), 1u);
+    EXPECT_EQ(platform->messageBoxesShown[0].text, "text");
+    EXPECT_EQ(platform->messageBoxesShown[0].caption, "title");
+    EXPECT_EQ(platform->messageBoxesShown[0].type, kMB_YESNO);
+    EXPECT_EQ(platform->urlsOpened, std::vector<std::string>{"https://example.org/"});
+    dlg.CloseWindow();
+}
+
 } // namespace
 } // namespace gfxtest

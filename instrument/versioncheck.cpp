@@ -1,0 +1,181 @@
+// The online version check: one HTTPS GET through libcurl, then the answer's meaning for the
+// user.
+#include "instrument/versioncheck.h"
+
+#include <curl/curl.h>
+
+#include <cctype>
+#include <climits>
+#include <mutex>
+
+#ifndef TARN_WEB_HOST
+#define TARN_WEB_HOST "https://www.kettletonemusic.com"
+#endif
+
+namespace
+{
+
+constexpr const char* kProductName = "TARN";
+constexpr const char* kOwnVersionText = "1.0.2";
+constexpr const char* kQueryPath = "/music/version/?file=tarn";
+constexpr const char* kDownloadPath = "/music/vst.html";
+constexpr const char* kCheckTitle = "Check Online for Update";
+constexpr const char* kUpToDate = "Your version is up to date.";
+constexpr long kReadPieceBytes = 1024; // the body arrives in pieces of at most this size
+
+// libcurl's global set-up is not safe to race with the first easy handle; once per process.
+void initCurlOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// Appends one piece of the body; a body past the limit ends the transfer as an error.
+size_t appendPiece(char* data, size_t size, size_t count, void* userData)
+{
+    auto* body = static_cast<std::string*>(userData);
+    const size_t bytes = size * count;
+    const size_t room = VersionCheck::kMaxBodyBytes - body->size();
+    if (bytes > room)
+    {
+        body->append(data, room);
+        return 0;
+    }
+    body->append(data, bytes);
+    return bytes;
+}
+
+// Frees the easy handle on every path out of fetch.
+struct EasyHandle
+{
+    CURL* curl = curl_easy_init();
+    ~EasyHandle()
+    {
+        if (curl) curl_easy_cleanup(curl);
+    }
+};
+
+} // namespace
+
+VersionCheck::VersionCheck() : mWebHost(TARN_WEB_HOST) {}
+
+void VersionCheck::setTimeouts(long connectMs, long totalMs)
+{
+    mConnectTimeoutMs = connectMs > 0 ? connectMs : kConnectTimeoutMs;
+    mTotalTimeoutMs = totalMs > 0 ? totalMs : kTotalTimeoutMs;
+}
+
+std::string VersionCheck::queryURL() const
+{
+    return mWebHost + kQueryPath;
+}
+
+std::string VersionCheck::downloadURL() const
+{
+    return mWebHost + kDownloadPath;
+}
+
+std::string VersionCheck::webDomain() const
+{
+    const size_t scheme = mWebHost.find("://");
+    return scheme == std::string::npos ? mWebHost : mWebHost.substr(scheme + 3);
+}
+
+int VersionCheck::run(VersionCheckDialogs& dialogs) const
+{
+    return decide(fetch(), dialogs);
+}
+
+VersionCheck::Answer VersionCheck::fetch() const
+{
+    Answer answer;
+    initCurlOnce();
+    EasyHandle handle;
+    if (!handle.curl)
+    {
+        answer.failed = true;
+        return answer;
+    }
+    CURL* curl = handle.curl;
+    const std::string url = queryURL();
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    // Only the web: a misconfigured host must not reach files or other protocols.
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, mConnectTimeoutMs);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, mTotalTimeoutMs);
+    // Hosts run many threads; time-outs must not use signals.
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kReadPieceBytes);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, appendPiece);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &answer.body);
+    answer.failed = curl_easy_perform(curl) != CURLE_OK;
+    return answer;
+}
+
+int VersionCheck::decide(const Answer& answer, VersionCheckDialogs& dialogs) const
+{
+    if (answer.body.empty())
+    {
+        showError(dialogs);
+        return kNoAnswer;
+    }
+    // An HTML page (an error page of the server, a captive portal) is no answer at all; the
+    // transfer's own error adds nothing to that.
+    if (answer.body.find('<') != std::string::npos)
+    {
+        dialogs.inform("Invalid call to " + webDomain() + ".", kCheckTitle);
+        return kInvalidAnswer;
+    }
+    if (parseReleaseNumber(answer.body) <= kOwnVersion)
+        dialogs.inform(kUpToDate, kCheckTitle);
+    else
+        offerDownload(answer.body, dialogs);
+    if (answer.failed)
+    {
+        showError(dialogs);
+        return kTransferError;
+    }
+    return kDone;
+}
+
+long VersionCheck::parseReleaseNumber(const std::string& body)
+{
+    size_t i = 0;
+    while (i < body.size() && std::isspace(static_cast<unsigned char>(body[i])))
+        ++i;
+    bool negative = false;
+    if (i < body.size() && (body[i] == '+' || body[i] == '-'))
+        negative = body[i++] == '-';
+    long magnitude = 0;
+    for (; i < body.size() && std::isdigit(static_cast<unsigned char>(body[i])); ++i)
+    {
+        const int digit = body[i] - '0';
+        magnitude = magnitude > (LONG_MAX - digit) / 10 ? LONG_MAX : magnitude * 10 + digit;
+    }
+    return negative ? -magnitude : magnitude;
+}
+
+std::string VersionCheck::versionText(const std::string& body)
+{
+    // A newer release has at least four digits, so the body is never shorter than this.
+    if (body.size() < 3) return body;
+    return body.substr(0, 1) + "." + body.substr(1, 1) + "." + body.substr(body[2] == '0' ? 3 : 2);
+}
+
+void VersionCheck::showError(VersionCheckDialogs& dialogs) const
+{
+    dialogs.inform("An error occurred while contacting " + webDomain() + ".", kCheckTitle);
+}
+
+void VersionCheck::offerDownload(const std::string& body, VersionCheckDialogs& dialogs) const
+{
+    const std::string text = std::string("A new version of ") + kProductName +
+                             " is available.\n\n" + "\tYour version: \t" + kOwnVersionText +
+                             "\n" + "\tNew version: \t" + versionText(body) + "\n" +
+                             "\nDo you want to go to " + webDomain() +
+                             " to get the new version?";
+    const std::string title = std::string("New Version of ") + kProductName + " Detected";
+    if (dialogs.ask(text, title)) dialogs.openURL(downloadURL());
+}
