@@ -46,7 +46,8 @@ public:
         char number[16] = {};
         if (poll(&p, 1, 10000) > 0 && read(fds[0], number, sizeof(number) - 1) > 0)
             mDisplay = std::string(":") + std::to_string(std::atoi(number));
-        close(fds[0]);
+        // Kept open: the server may still write the line's end, and a closed pipe would kill it.
+        mPipe = fds[0];
         return !mDisplay.empty();
     }
 
@@ -61,10 +62,12 @@ public:
             int status = 0;
             waitpid(mPid, &status, 0);
         }
+        if (mPipe >= 0) close(mPipe);
     }
 
 private:
     static constexpr const char* kPath = "/usr/bin/Xvfb";
     pid_t mPid = -1;
+    int mPipe = -1;
     std::string mDisplay;
 };
