@@ -359,7 +359,8 @@ tresult EditorRunLoop::unregisterEventHandler(Linux::IEventHandler* handler)
     return kResultTrue;
 }
 
-tresult EditorRunLoop::registerTimer(Linux::ITimerHandler* handler, Linux::TimerInterval milliseconds)
+tresult EditorRunLoop::registerTimer(Linux::ITimerHandler* handler,
+                                     Linux::TimerInterval milliseconds)
 {
     if (!handler || milliseconds == 0 || isRegistered(handler))
     {
@@ -392,7 +393,8 @@ void EditorRunLoop::runOnce(int maxWaitMs)
     int timeout = std::max(0, maxWaitMs);
     const uint64_t now = nowMs();
     for (const TimerEntry& timer : mTimers)
-        timeout = std::min<int>(timeout, timer.dueMs > now ? static_cast<int>(timer.dueMs - now) : 0);
+        timeout =
+            std::min<int>(timeout, timer.dueMs > now ? static_cast<int>(timer.dueMs - now) : 0);
 
     std::vector<pollfd> fds;
     std::vector<EventEntry> polled = mEventHandlers;
@@ -406,7 +408,8 @@ void EditorRunLoop::runOnce(int maxWaitMs)
         for (size_t i = 0; i < polled.size(); ++i)
         {
             // A callback before this one may have unregistered it.
-            if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR)) || !isRegistered(polled[i].handler))
+            if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR)) ||
+                !isRegistered(polled[i].handler))
                 continue;
             Linux::IEventHandler* handler = polled[i].handler;
             handler->addRef();

@@ -18,7 +18,8 @@ std::atomic<int> gModuleCount{0};
 void InstallWindowPlatform()
 {
     static std::once_flag once;
-    std::call_once(once, [] { iplug::igraphics::SetPlatformFactory(iplug::igraphics::MakeX11Platform); });
+    std::call_once(once,
+                   [] { iplug::igraphics::SetPlatformFactory(iplug::igraphics::MakeX11Platform); });
 }
 
 bool InitModule()

@@ -71,14 +71,21 @@ int VSTKeyCodeToVK(int keyCode, char character)
     if (keyCode >= 40 && keyCode <= 51) return 112 + (keyCode - 40); // F1 to F12
     switch (keyCode)
     {
-    case 52: return 144; // num lock
-    case 53: return 145; // scroll lock
-    case 54: return 16;  // shift
-    case 55: return 17;  // control
-    case 56: return 18;  // alt
+    case 52:
+        return 144; // num lock
+    case 53:
+        return 145; // scroll lock
+    case 54:
+        return 16; // shift
+    case 55:
+        return 17; // control
+    case 56:
+        return 18; // alt
     case 0:
-    case kKeyCodeEquals: return VKOfCharacter(character);
-    default: break;
+    case kKeyCodeEquals:
+        return VKOfCharacter(character);
+    default:
+        break;
     }
     return keyCode >= kFirstAsciiKeyCode ? keyCode - kAsciiKeyCodeOffset : 0;
 }
@@ -209,8 +216,7 @@ tresult IPlugVST3View::onKeyDown(char16 key, int16 keyCode, int16 modifiers)
 
 tresult IPlugVST3View::onKeyUp(char16 key, int16 keyCode, int16 modifiers)
 {
-    return mPlug.OnKeyUp(translateKeyMessage(key, keyCode, modifiers)) ? kResultTrue
-                                                                       : kResultFalse;
+    return mPlug.OnKeyUp(translateKeyMessage(key, keyCode, modifiers)) ? kResultTrue : kResultFalse;
 }
 
 tresult IPlugVST3View::getSize(ViewRect* size)
@@ -259,8 +265,7 @@ tresult IPlugVST3View::checkSizeConstraint(ViewRect* rect)
     const bool heightFits = h >= editor.GetMinHeight() && h <= editor.GetMaxHeight();
     if (widthFits && heightFits) return kResultTrue;
     rect->right = rect->left + std::min(editor.GetMaxWidth(), std::max(w, editor.GetMinWidth()));
-    rect->bottom =
-        rect->top + std::min(editor.GetMaxHeight(), std::max(h, editor.GetMinHeight()));
+    rect->bottom = rect->top + std::min(editor.GetMaxHeight(), std::max(h, editor.GetMinHeight()));
     return kResultTrue;
 }
 

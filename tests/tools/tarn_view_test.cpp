@@ -55,7 +55,7 @@ protected:
 
     // Runs tarn-view with `args`; `onLine` sees every line of its output as it comes.
     static ToolRun run(const std::string& args, const std::string& display,
-                   const std::function<void(const std::string&)>& onLine = {})
+                       const std::function<void(const std::string&)>& onLine = {})
     {
         const std::string command = "env HOME='" + sHome + "' DISPLAY='" + display +
                                     "' timeout 30 '" TARN_VIEW_PATH "' " + args + " 2>&1";
@@ -90,8 +90,9 @@ TEST_F(TarnView, ScreenshotHasTheEditorsSize)
 {
     const std::string png = sHome + "/editor.png";
     std::filesystem::remove(png);
-    const ToolRun r = run("--seconds 2 --screenshot-delay 500 --screenshot '" + png + "' " + bundle(),
-                      sXvfb->display());
+    const ToolRun r =
+        run("--seconds 2 --screenshot-delay 500 --screenshot '" + png + "' " + bundle(),
+            sXvfb->display());
     ASSERT_EQ(r.exitCode, 0) << ::testing::PrintToString(r.lines);
 
     int width = 0, height = 0;
@@ -115,14 +116,14 @@ TEST_F(TarnView, ClosingTheWindowEndsItCleanly)
     const std::string display = sXvfb->display();
     bool closed = false;
     const ToolRun r = run("--chord " + bundle(), display,
-                      [&](const std::string& line)
-                      {
-                          if (closed || line.rfind("window ", 0) != 0) return;
-                          closed = true;
-                          const std::string close = "env DISPLAY='" + display +
-                                                    "' xdotool windowclose " + line.substr(7);
-                          EXPECT_EQ(std::system(close.c_str()), 0);
-                      });
+                          [&](const std::string& line)
+                          {
+                              if (closed || line.rfind("window ", 0) != 0) return;
+                              closed = true;
+                              const std::string close = "env DISPLAY='" + display +
+                                                        "' xdotool windowclose " + line.substr(7);
+                              EXPECT_EQ(std::system(close.c_str()), 0);
+                          });
     if (!closed && std::system("command -v xdotool > /dev/null") != 0)
         GTEST_SKIP() << "xdotool is not installed";
     EXPECT_TRUE(closed);
@@ -135,9 +136,9 @@ TEST_F(TarnView, IdleCpuIsReported)
     const ToolRun r = run("--seconds 1 --idle-cpu " + bundle(), sXvfb->display());
     ASSERT_EQ(r.exitCode, 0) << ::testing::PrintToString(r.lines);
     double process = -1.0, ui = -1.0;
-    ASSERT_EQ(std::sscanf(r.find("idle-cpu ").c_str(), "process %lf%% ui-thread %lf%%", &process,
-                          &ui),
-              2);
+    ASSERT_EQ(
+        std::sscanf(r.find("idle-cpu ").c_str(), "process %lf%% ui-thread %lf%%", &process, &ui),
+        2);
     EXPECT_GE(process, 0.0);
     EXPECT_GE(ui, 0.0);
 }

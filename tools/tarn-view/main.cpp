@@ -40,18 +40,17 @@ struct Options
 void usage(std::FILE* to)
 {
     std::fprintf(
-        to,
-        "usage: tarn-view [options] [BUNDLE.vst3]\n"
-        "  BUNDLE.vst3            the instrument (default: ~/.vst3/TARN.vst3)\n"
-        "  --seconds N            close the editor after N seconds (default: when the window\n"
-        "                         is closed)\n"
-        "  --chord                play a held C major chord while the editor is open\n"
-        "  --screenshot FILE.png  write the window's pixels to FILE.png after the delay\n"
-        "  --screenshot-delay MS  the delay before the screenshot (1000)\n"
-        "  --idle-cpu             report the CPU time used while the editor was open\n"
-        "  --component-handler    print every begin, perform and end edit the editor sends\n"
-        "  --help                 this text\n"
-        "Prints \"window ID\" (the top-level window, decimal) once the editor is open.\n");
+        to, "usage: tarn-view [options] [BUNDLE.vst3]\n"
+            "  BUNDLE.vst3            the instrument (default: ~/.vst3/TARN.vst3)\n"
+            "  --seconds N            close the editor after N seconds (default: when the window\n"
+            "                         is closed)\n"
+            "  --chord                play a held C major chord while the editor is open\n"
+            "  --screenshot FILE.png  write the window's pixels to FILE.png after the delay\n"
+            "  --screenshot-delay MS  the delay before the screenshot (1000)\n"
+            "  --idle-cpu             report the CPU time used while the editor was open\n"
+            "  --component-handler    print every begin, perform and end edit the editor sends\n"
+            "  --help                 this text\n"
+            "Prints \"window ID\" (the top-level window, decimal) once the editor is open.\n");
 }
 
 bool parseArgs(int argc, char** argv, Options& options)
@@ -208,7 +207,8 @@ public:
             }
         }
         cairo_surface_mark_dirty(surface);
-        const bool written = cairo_surface_write_to_png(surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
+        const bool written =
+            cairo_surface_write_to_png(surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
         cairo_surface_destroy(surface);
         XDestroyImage(image);
         return written;

@@ -81,7 +81,7 @@ private:
                 Event off = tarnhost::EventList::noteOff(10, 0, pitch - 7);
                 mInstance.inputEvents.addEvent(off);
             }
-            mInstance.inputChanges.add(1, 0, (block % 100) / 100.0);  // a knob's parameter
+            mInstance.inputChanges.add(1, 0, (block % 100) / 100.0);         // a knob's parameter
             mInstance.inputChanges.add(65538 + 1, 5, (block % 128) / 127.0); // modulation wheel
             mInstance.process(128, left, right);
             mInstance.inputEvents.clear();

@@ -53,7 +53,11 @@ public:
         if (!OffscreenPlatform::OpenWindow(pParent, pRunLoop) || !pRunLoop) return false;
         mRunLoop = pRunLoop;
         mRunLoop->AddFdHandler(kFd, [this](int) { ++fdCalls; });
-        mTimer = mRunLoop->AddTimer(1, [this] { if (onFrame) onFrame(); });
+        mTimer = mRunLoop->AddTimer(1,
+                                    [this]
+                                    {
+                                        if (onFrame) onFrame();
+                                    });
         return true;
     }
     void CloseWindow() override
@@ -201,12 +205,12 @@ TEST(VST3View, SizeConstraintKeepsTheEditorLimits)
         ViewRect in, expected;
     };
     const Case cases[] = {
-        {rect(0, 0, 3000, 100), rect(0, 0, 2200, 256)},    // both out: each clamped
-        {rect(10, 10, 1110, 522), rect(10, 10, 1110, 522)}, // inside: left alone
-        {rect(0, 0, 550, 1024), rect(0, 0, 550, 1024)},     // on the limits
-        {rect(5, 5, 105, 700), rect(5, 5, 555, 700)},       // only the width is too small
+        {rect(0, 0, 3000, 100), rect(0, 0, 2200, 256)},         // both out: each clamped
+        {rect(10, 10, 1110, 522), rect(10, 10, 1110, 522)},     // inside: left alone
+        {rect(0, 0, 550, 1024), rect(0, 0, 550, 1024)},         // on the limits
+        {rect(5, 5, 105, 700), rect(5, 5, 555, 700)},           // only the width is too small
         {rect(-20, 40, 1080, 2000), rect(-20, 40, 1080, 1064)}, // offset kept
-        {rect(0, 0, -50, -50), rect(0, 0, 550, 256)},       // inverted rectangle
+        {rect(0, 0, -50, -50), rect(0, 0, 550, 256)},           // inverted rectangle
     };
     Fixture f;
     for (const Case& c : cases)
@@ -234,23 +238,23 @@ TEST(VST3View, KeyEventsBecomeKeyPresses)
     };
     const Case cases[] = {
         {u'a', 0, 0, 65, "a", false, false, false},
-        {0, 40, 0, 112, "", false, false, false},     // F1
-        {0, 51, 0, 123, "", false, false, false},     // F12
-        {0, 7, 0, 32, " ", false, false, false},      // space without a character
-        {0, 145, 0, 65, "A", false, false, false},    // ASCII key code: character is code - 80
+        {0, 40, 0, 112, "", false, false, false},  // F1
+        {0, 51, 0, 123, "", false, false, false},  // F12
+        {0, 7, 0, 32, " ", false, false, false},   // space without a character
+        {0, 145, 0, 65, "A", false, false, false}, // ASCII key code: character is code - 80
         {u'5', 0, 0, 53, "5", false, false, false},
-        {u'=', 57, 0, 0, "=", false, false, false},   // equals key: no number for '='
+        {u'=', 57, 0, 0, "=", false, false, false}, // equals key: no number for '='
         {u'z', 57, 0, 90, "z", false, false, false},
-        {0, 1, 0, 8, "", false, false, false},        // back space
-        {0, 8, 0, 34, "", false, false, false},       // "next" shares page down's number
-        {0, 15, 0, 33, "", false, false, false},      // page up
-        {0, 19, 0, 13, "", false, false, false},      // enter as return
-        {0, 24, 0, 96, "", false, false, false},      // keypad 0
-        {0, 39, 0, 111, "", false, false, false},     // keypad divide
-        {0, 52, 0, 144, "", false, false, false},     // num lock
-        {0, 56, 0, 18, "", false, false, false},      // alt
-        {0, 60, 0, 0, "", false, false, false},       // a media key
-        {0, -3, 0, 0, "", false, false, false},       // nonsense code
+        {0, 1, 0, 8, "", false, false, false},         // back space
+        {0, 8, 0, 34, "", false, false, false},        // "next" shares page down's number
+        {0, 15, 0, 33, "", false, false, false},       // page up
+        {0, 19, 0, 13, "", false, false, false},       // enter as return
+        {0, 24, 0, 96, "", false, false, false},       // keypad 0
+        {0, 39, 0, 111, "", false, false, false},      // keypad divide
+        {0, 52, 0, 144, "", false, false, false},      // num lock
+        {0, 56, 0, 18, "", false, false, false},       // alt
+        {0, 60, 0, 0, "", false, false, false},        // a media key
+        {0, -3, 0, 0, "", false, false, false},        // nonsense code
         {u'\u00e9', 0, 0, 0, "", false, false, false}, // two UTF-8 bytes: no text
         {u'a', 0, kShiftKey, 65, "a", true, false, false},
         {u'a', 0, kCommandKey, 65, "a", false, true, false},
@@ -294,7 +298,8 @@ TEST(VST3View, SizePlatformAndResizingAsConfigured)
     EXPECT_EQ(f.view->getSize(nullptr), kInvalidArgument);
     EXPECT_EQ(f.view->canResize(), kResultFalse);
     EXPECT_EQ(f.view->isPlatformTypeSupported("X11EmbedWindowID"), kResultTrue);
-    for (const char* other : {"NSView", "HWND", "x11embedwindowid", "", static_cast<const char*>(nullptr)})
+    for (const char* other :
+         {"NSView", "HWND", "x11embedwindowid", "", static_cast<const char*>(nullptr)})
         EXPECT_EQ(f.view->isPlatformTypeSupported(other), kResultFalse);
 
     Fixture noEditor(false);
