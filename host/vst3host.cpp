@@ -3,6 +3,8 @@
 #include "framework/vst3/vst3_strings.h"
 
 #include <dlfcn.h>
+#include <poll.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cstring>
@@ -255,38 +257,217 @@ tresult ComponentHandler::queryInterface(const TUID iid, void** obj)
 
 tresult ComponentHandler::beginEdit(ParamID id)
 {
-    calls.push_back({"begin", id, 0.0, 0});
+    record({"begin", id, 0.0, 0});
     return kResultOk;
 }
 
 tresult ComponentHandler::performEdit(ParamID id, ParamValue valueNormalized)
 {
-    calls.push_back({"perform", id, valueNormalized, 0});
+    record({"perform", id, valueNormalized, 0});
     return kResultOk;
 }
 
 tresult ComponentHandler::endEdit(ParamID id)
 {
-    calls.push_back({"end", id, 0.0, 0});
+    record({"end", id, 0.0, 0});
     return kResultOk;
 }
 
 tresult ComponentHandler::restartComponent(int32 flags)
 {
-    calls.push_back({"restart", 0, 0.0, flags});
+    record({"restart", 0, 0.0, flags});
     return kResultOk;
 }
 
 tresult ComponentHandler::startGroupEdit()
 {
-    calls.push_back({"startGroup", 0, 0.0, 0});
+    record({"startGroup", 0, 0.0, 0});
     return kResultOk;
 }
 
 tresult ComponentHandler::finishGroupEdit()
 {
-    calls.push_back({"finishGroup", 0, 0.0, 0});
+    record({"finishGroup", 0, 0.0, 0});
     return kResultOk;
+}
+
+void ComponentHandler::record(Call call)
+{
+    calls.push_back(call);
+    if (onCall) onCall(calls.back());
+}
+
+// EditorRunLoop --------------------------------------------------------------------------------
+
+namespace
+{
+
+uint64_t nowMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
+}
+
+} // namespace
+
+EditorRunLoop::~EditorRunLoop()
+{
+    // Whatever an editor left registered is released with the loop.
+    for (EventEntry& entry : mEventHandlers)
+        entry.handler->release();
+    for (TimerEntry& entry : mTimers)
+        entry.handler->release();
+}
+
+tresult EditorRunLoop::queryInterface(const TUID iid, void** obj)
+{
+    return Answer<Linux::IRunLoop>(this, iid, obj);
+}
+
+bool EditorRunLoop::isRegistered(Linux::IEventHandler* handler) const
+{
+    return std::any_of(mEventHandlers.begin(), mEventHandlers.end(),
+                       [handler](const EventEntry& e) { return e.handler == handler; });
+}
+
+bool EditorRunLoop::isRegistered(Linux::ITimerHandler* handler) const
+{
+    return std::any_of(mTimers.begin(), mTimers.end(),
+                       [handler](const TimerEntry& e) { return e.handler == handler; });
+}
+
+tresult EditorRunLoop::registerEventHandler(Linux::IEventHandler* handler, Linux::FileDescriptor fd)
+{
+    if (!handler || fd < 0 || isRegistered(handler))
+    {
+        ++mRefused;
+        return kInvalidArgument;
+    }
+    handler->addRef();
+    mEventHandlers.push_back({handler, fd});
+    return kResultTrue;
+}
+
+tresult EditorRunLoop::unregisterEventHandler(Linux::IEventHandler* handler)
+{
+    auto it = std::find_if(mEventHandlers.begin(), mEventHandlers.end(),
+                           [handler](const EventEntry& e) { return e.handler == handler; });
+    if (it == mEventHandlers.end()) return kInvalidArgument;
+    mEventHandlers.erase(it);
+    handler->release();
+    return kResultTrue;
+}
+
+tresult EditorRunLoop::registerTimer(Linux::ITimerHandler* handler,
+                                     Linux::TimerInterval milliseconds)
+{
+    if (!handler || milliseconds == 0 || isRegistered(handler))
+    {
+        ++mRefused;
+        return kInvalidArgument;
+    }
+    handler->addRef();
+    mTimers.push_back({handler, milliseconds, nowMs() + milliseconds});
+    return kResultTrue;
+}
+
+tresult EditorRunLoop::unregisterTimer(Linux::ITimerHandler* handler)
+{
+    auto it = std::find_if(mTimers.begin(), mTimers.end(),
+                           [handler](const TimerEntry& e) { return e.handler == handler; });
+    if (it == mTimers.end()) return kInvalidArgument;
+    mTimers.erase(it);
+    handler->release();
+    return kResultTrue;
+}
+
+void EditorRunLoop::watchHostFd(int fd, std::function<void()> onReadable)
+{
+    mHostFd = fd;
+    mOnHostFd = std::move(onReadable);
+}
+
+void EditorRunLoop::runOnce(int maxWaitMs)
+{
+    int timeout = std::max(0, maxWaitMs);
+    const uint64_t now = nowMs();
+    for (const TimerEntry& timer : mTimers)
+        timeout =
+            std::min<int>(timeout, timer.dueMs > now ? static_cast<int>(timer.dueMs - now) : 0);
+
+    std::vector<pollfd> fds;
+    std::vector<EventEntry> polled = mEventHandlers;
+    for (const EventEntry& entry : polled)
+        fds.push_back({entry.fd, POLLIN, 0});
+    if (mHostFd >= 0) fds.push_back({mHostFd, POLLIN, 0});
+    const int ready = poll(fds.data(), fds.size(), timeout);
+
+    if (ready > 0)
+    {
+        for (size_t i = 0; i < polled.size(); ++i)
+        {
+            // A callback before this one may have unregistered it.
+            if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR)) ||
+                !isRegistered(polled[i].handler))
+                continue;
+            Linux::IEventHandler* handler = polled[i].handler;
+            handler->addRef();
+            handler->onFDIsSet(polled[i].fd);
+            handler->release();
+        }
+        if (mHostFd >= 0 && (fds.back().revents & POLLIN) && mOnHostFd) mOnHostFd();
+    }
+    fireDueTimers();
+}
+
+void EditorRunLoop::fireDueTimers()
+{
+    const uint64_t now = nowMs();
+    std::vector<Linux::ITimerHandler*> due;
+    for (TimerEntry& timer : mTimers)
+    {
+        if (timer.dueMs > now) continue;
+        due.push_back(timer.handler);
+        // Late timers do not catch up: the next one is an interval from now.
+        timer.dueMs = now + timer.intervalMs;
+    }
+    for (Linux::ITimerHandler* handler : due)
+    {
+        if (!isRegistered(handler)) continue;
+        handler->addRef();
+        handler->onTimer();
+        handler->release();
+    }
+}
+
+void EditorRunLoop::runFor(int ms)
+{
+    const uint64_t end = nowMs() + static_cast<uint64_t>(std::max(0, ms));
+    for (uint64_t now = nowMs(); now < end; now = nowMs())
+        runOnce(static_cast<int>(end - now));
+}
+
+// PlugFrame ------------------------------------------------------------------------------------
+
+tresult PlugFrame::queryInterface(const TUID iid, void** obj)
+{
+    if (!obj) return kInvalidArgument;
+    if (mRunLoop && Linux::IRunLoop::iid.matches(iid))
+    {
+        mRunLoop->addRef();
+        *obj = static_cast<Linux::IRunLoop*>(mRunLoop);
+        return kResultOk;
+    }
+    return Answer<IPlugFrame>(this, iid, obj);
+}
+
+tresult PlugFrame::resizeView(IPlugView* view, ViewRect* newSize)
+{
+    if (!view || !newSize) return kInvalidArgument;
+    resizes.push_back(*newSize);
+    if (onResize) onResize(newSize->getWidth(), newSize->getHeight());
+    return view->onSize(newSize);
 }
 
 // Module ---------------------------------------------------------------------------------------

@@ -10,8 +10,10 @@
 #include "framework/vst3/vst3_controller.h"
 #include "framework/vst3/vst3_factory.h"
 #include "framework/vst3/vst3_processor.h"
+#include "framework/vst3/vst3_view.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -164,6 +166,81 @@ public:
     Steinberg::tresult finishGroupEdit() override;
 
     std::vector<Call> calls;
+    // Called with every call as it is recorded (optional).
+    std::function<void(const Call&)> onCall;
+
+private:
+    void record(Call call);
+};
+
+// The UI thread's event loop a host offers an editor (Linux::IRunLoop): waits with poll() for
+// the registered descriptors and timers and calls their handlers, holding a reference to each
+// handler while it is registered and while it is being called. Handlers may register and
+// unregister handlers from inside a callback.
+class EditorRunLoop : public HostObject<Steinberg::Linux::IRunLoop>
+{
+public:
+    ~EditorRunLoop();
+    Steinberg::tresult queryInterface(const Steinberg::TUID iid, void** obj) override;
+    Steinberg::tresult registerEventHandler(Steinberg::Linux::IEventHandler* handler,
+                                            Steinberg::Linux::FileDescriptor fd) override;
+    Steinberg::tresult unregisterEventHandler(Steinberg::Linux::IEventHandler* handler) override;
+    Steinberg::tresult registerTimer(Steinberg::Linux::ITimerHandler* handler,
+                                     Steinberg::Linux::TimerInterval milliseconds) override;
+    Steinberg::tresult unregisterTimer(Steinberg::Linux::ITimerHandler* handler) override;
+
+    // The host's own descriptor (its window system connection), served by the same wait.
+    void watchHostFd(int fd, std::function<void()> onReadable);
+    // Waits at most `maxWaitMs` (less when a timer is due sooner) and runs what is ready.
+    void runOnce(int maxWaitMs);
+    // Runs for `ms` milliseconds.
+    void runFor(int ms);
+
+    size_t eventHandlerCount() const { return mEventHandlers.size(); }
+    size_t timerCount() const { return mTimers.size(); }
+    // Registrations with a zero interval, a null handler or a second registration of the
+    // same handler; a correct editor makes none.
+    int refusedCount() const { return mRefused; }
+
+private:
+    struct EventEntry
+    {
+        Steinberg::Linux::IEventHandler* handler;
+        int fd;
+    };
+    struct TimerEntry
+    {
+        Steinberg::Linux::ITimerHandler* handler;
+        uint64_t intervalMs;
+        uint64_t dueMs;
+    };
+    bool isRegistered(Steinberg::Linux::IEventHandler* handler) const;
+    bool isRegistered(Steinberg::Linux::ITimerHandler* handler) const;
+    void fireDueTimers();
+
+    std::vector<EventEntry> mEventHandlers;
+    std::vector<TimerEntry> mTimers;
+    int mHostFd = -1;
+    std::function<void()> mOnHostFd;
+    int mRefused = 0;
+};
+
+// The host window's side of an editor view (IPlugFrame). Offers `runLoop` to a queryInterface
+// for Linux::IRunLoop, as hosts do; without one the view finds no run loop.
+class PlugFrame : public HostObject<Steinberg::IPlugFrame>
+{
+public:
+    explicit PlugFrame(EditorRunLoop* runLoop = nullptr) : mRunLoop(runLoop) {}
+    Steinberg::tresult queryInterface(const Steinberg::TUID iid, void** obj) override;
+    // Calls onResize (which resizes the host's window), then the view's onSize.
+    Steinberg::tresult resizeView(Steinberg::IPlugView* view,
+                                  Steinberg::ViewRect* newSize) override;
+
+    std::function<void(int width, int height)> onResize;
+    std::vector<Steinberg::ViewRect> resizes;
+
+private:
+    EditorRunLoop* mRunLoop;
 };
 
 // A module loaded from a bundle: dlopen, ModuleEntry, GetPluginFactory; the reverse on unload.

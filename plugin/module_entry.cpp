@@ -1,7 +1,11 @@
 // The shared object's exported entry points; everything else is hidden (exports.map).
 #include "plugin/tarn_vst3.h"
 
+#include "framework/graphics/IGraphics.h"
+#include "framework/graphics/platform/X11Platform.h"
+
 #include <atomic>
+#include <mutex>
 
 #define TARN_MODULE_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -10,8 +14,17 @@ namespace
 
 std::atomic<int> gModuleCount{0};
 
+// Editors of the module open real X11 windows inside the host's.
+void InstallWindowPlatform()
+{
+    static std::once_flag once;
+    std::call_once(once,
+                   [] { iplug::igraphics::SetPlatformFactory(iplug::igraphics::MakeX11Platform); });
+}
+
 bool InitModule()
 {
+    InstallWindowPlatform();
     return true;
 }
 
@@ -43,5 +56,6 @@ TARN_MODULE_EXPORT bool ModuleExit()
 
 TARN_MODULE_EXPORT Steinberg::IPluginFactory* GetPluginFactory()
 {
+    InstallWindowPlatform(); // also for a host that skipped ModuleEntry
     return tarn::GetPluginFactory();
 }

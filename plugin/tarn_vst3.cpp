@@ -1,5 +1,6 @@
 #include "plugin/tarn_vst3.h"
 
+#include "framework/graphics/IGraphics.h"
 #include "framework/vst3/IPlugVST3_Factory.h"
 #include "instrument/config.h"
 #include "instrument/tarn.h"
@@ -25,11 +26,22 @@ namespace tarn
 namespace
 {
 
+// An instance whose editor lays out no panel of its own still opens an empty editor of its
+// configured size.
+void provideEditorContext(iplug::IPlugVST3& plug)
+{
+    if (!plug.HasUI() || plug.mMakeGraphicsFunc) return;
+    plug.mMakeGraphicsFunc = [&plug]
+    { return iplug::igraphics::MakeGraphics(plug, plug.GetEditorWidth(), plug.GetEditorHeight()); };
+}
+
 Steinberg::FUnknown* createInstance(void* /*context*/)
 {
     // An empty plug-in folder: the instance finds its bundle from the loaded module.
     iplug::IPlugVST3* plug = iplug::MakePlug(iplug::InstanceInfo());
-    return plug ? plug->AsUnknown() : nullptr;
+    if (!plug) return nullptr;
+    provideEditorContext(*plug);
+    return plug->AsUnknown();
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "framework/vst3/IPlugVST3.h"
 
+#include "framework/vst3/IPlugVST3View.h"
 #include "framework/vst3/vst3_strings.h"
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 using namespace Steinberg;
@@ -31,7 +33,8 @@ template <typename I> tresult Answer(I* object, void** obj)
 
 } // namespace
 
-IPlugVST3::IPlugVST3(const Config& config) : IPlugAPIBase(config), IPlugVST3ProcessorBase(config)
+IPlugVST3::IPlugVST3(const Config& config)
+    : IPlugAPIBase(config), IPlugVST3ProcessorBase(config), mHostResize(config.plugHostResize)
 {
     PrepareOutputParamChanges(NParams());
 }
@@ -437,9 +440,44 @@ tresult IPlugVST3::setComponentHandler(IComponentHandler* handler)
     return kResultTrue;
 }
 
-IPlugView* IPlugVST3::createView(FIDString /*name*/)
+IPlugView* IPlugVST3::createView(FIDString name)
 {
-    return nullptr; // the editor view is not offered yet
+    if (!name || std::strcmp(name, kEditorViewName) != 0) return nullptr;
+    mView = new IPlugVST3View(*this);
+    return mView->AsPlugView();
+}
+
+void IPlugVST3::ViewDestroyed(IPlugVST3View* view)
+{
+    if (mView == view) mView = nullptr;
+}
+
+bool IPlugVST3::EditorResize(int viewWidth, int viewHeight)
+{
+    const bool changed = viewWidth != GetEditorWidth() || viewHeight != GetEditorHeight();
+    if (mView && mView->IsAttached() && changed) mView->ResizeFromEditor(viewWidth, viewHeight);
+    SetEditorSize(viewWidth, viewHeight);
+    return true;
+}
+
+bool IPlugVST3::EditorResizeFromUI(int viewWidth, int viewHeight, bool /*needsPlatformResize*/)
+{
+    return EditorResize(viewWidth, viewHeight);
+}
+
+bool IPlugVST3::PopupHostContextMenuForParam(igraphics::IControl* /*pControl*/, int paramIdx,
+                                             float x, float y)
+{
+    if (!mView || !mView->IsAttached() || paramIdx < 0 || paramIdx >= NParams()) return false;
+    auto* handler3 = QueryInterface<IComponentHandler3>(mComponentHandler);
+    if (!handler3) return false;
+    const ParamID id = static_cast<ParamID>(paramIdx);
+    IContextMenu* menu = handler3->createContextMenu(mView->AsPlugView(), &id);
+    handler3->release();
+    if (!menu) return false;
+    menu->popup(static_cast<UCoord>(std::lround(x)), static_cast<UCoord>(std::lround(y)));
+    menu->release();
+    return true;
 }
 
 // IEditController2 ------------------------------------------------------------------------------

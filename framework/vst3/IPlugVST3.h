@@ -23,6 +23,7 @@ namespace iplug
 {
 
 class IPlugVST3;
+class IPlugVST3View;
 
 namespace vst3_detail
 {
@@ -207,6 +208,18 @@ public:
 
     Steinberg::Vst::IComponentHandler* GetComponentHandler() const { return mComponentHandler; }
 
+    // The editor (UI thread). A new size from the editor goes to the host's plug frame of the
+    // view the editor is open in.
+    bool EditorResize(int viewWidth, int viewHeight) override;
+    bool EditorResizeFromUI(int viewWidth, int viewHeight, bool needsPlatformResize) override;
+    // The host's context menu for the parameter, when the host offers one.
+    bool PopupHostContextMenuForParam(igraphics::IControl* pControl, int paramIdx, float x,
+                                      float y) override;
+    bool HostResizeEnabled() const { return mHostResize; }
+    // The view tells the instance when it attaches and when it goes.
+    void ViewAttached(IPlugVST3View* view) { mView = view; }
+    void ViewDestroyed(IPlugVST3View* view);
+
 private:
     void ReleaseHostObjects();
     void RestartComponent(Steinberg::int32 flags);
@@ -219,6 +232,8 @@ private:
     Steinberg::Vst::IComponentHandler2* mComponentHandler2 = nullptr;
     Steinberg::Vst::UnitID mSelectedUnit = Steinberg::Vst::kRootUnitId;
     Steinberg::Vst::KnobMode mKnobMode = Steinberg::Vst::kCircularMode;
+    const bool mHostResize;
+    IPlugVST3View* mView = nullptr; // the last view created or attached; not counted
 };
 
 } // namespace iplug

@@ -86,6 +86,77 @@ enum KeyModifier : int16
     kControlKey = 8,
 };
 
+namespace Vst
+{
+
+// One entry of the host's context menu.
+struct IContextMenuItem
+{
+    enum Flags : int32
+    {
+        kIsSeparator = 1,
+        kIsDisabled = 2,
+        kIsChecked = 4,
+        kIsGroupStart = 8 | kIsDisabled,
+        kIsGroupEnd = 16 | kIsSeparator,
+    };
+
+    String128 name;
+    int32 tag;
+    int32 flags;
+};
+
+static_assert(sizeof(IContextMenuItem) == 264, "IContextMenuItem layout");
+
+// Whoever owns a menu item (plug-in or host) executes it.
+class IContextMenuTarget : public FUnknown
+{
+public:
+    static constexpr InterfaceId iid =
+        MakeInterfaceId(0x3CDF2E75, 0x85D34144, 0xBF86D36B, 0xD7C4894D);
+
+    virtual tresult executeMenuItem(int32 tag) = 0;
+
+protected:
+    ~IContextMenuTarget() = default;
+};
+
+// A context menu the host made (for a parameter of a view); the caller releases it.
+class IContextMenu : public FUnknown
+{
+public:
+    static constexpr InterfaceId iid =
+        MakeInterfaceId(0x2E93C863, 0x0C9C4588, 0x97DBECF5, 0xAD17817D);
+
+    using Item = IContextMenuItem;
+
+    virtual int32 getItemCount() = 0;
+    virtual tresult getItem(int32 index, Item& item, IContextMenuTarget** target) = 0;
+    virtual tresult addItem(const Item& item, IContextMenuTarget* target) = 0;
+    virtual tresult removeItem(const Item& item, IContextMenuTarget* target) = 0;
+    // (x, y) relative to the view's top-left corner.
+    virtual tresult popup(UCoord x, UCoord y) = 0;
+
+protected:
+    ~IContextMenu() = default;
+};
+
+// Queried from the component handler: the host's context menu for a view and a parameter
+// (paramID nullptr: a generic menu). Its first method is in the slot right after FUnknown's.
+class IComponentHandler3 : public FUnknown
+{
+public:
+    static constexpr InterfaceId iid =
+        MakeInterfaceId(0x69F11617, 0xD26B400D, 0xA4B6B964, 0x7B6EBBAB);
+
+    virtual IContextMenu* createContextMenu(IPlugView* plugView, const ParamID* paramID) = 0;
+
+protected:
+    ~IComponentHandler3() = default;
+};
+
+} // namespace Vst
+
 namespace Linux
 {
 

@@ -180,11 +180,15 @@ TEST(VST3Module, RepeatedInitializeAndTerminateAreHarmless)
     EXPECT_EQ(controller->terminate(), kResultOk);
 }
 
-TEST(VST3Module, ViewAndSeparateControllerAreNotOffered)
+TEST(VST3Module, OnlyTheEditorViewIsOfferedAndNoSeparateController)
 {
     vst3test::Plugin plugin(48000.0, 512, false, false);
-    EXPECT_EQ(plugin.instance.controller->createView("editor"), nullptr);
+    IPlugView* view = plugin.instance.controller->createView("editor");
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->isPlatformTypeSupported(kPlatformTypeX11EmbedWindowID), kResultTrue);
+    view->release();
     EXPECT_EQ(plugin.instance.controller->createView("other"), nullptr);
+    EXPECT_EQ(plugin.instance.controller->createView(nullptr), nullptr);
     TUID id = {};
     EXPECT_NE(plugin.instance.component->getControllerClassId(id), kResultOk);
 }
