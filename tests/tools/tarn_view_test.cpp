@@ -38,7 +38,7 @@ protected:
     {
         sXvfb = new Xvfb;
         if (!sXvfb->start()) return;
-        sHome = std::string(TARN_BINARY_DIR_FOR_TOOLS) + "/test-settings/tarn-view-" +
+        sHome = std::string(TARN_BINARY_DIR) + "/test-settings/tarn-view-" +
                 std::to_string(getpid());
         std::filesystem::create_directories(sHome);
     }
