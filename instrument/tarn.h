@@ -95,6 +95,7 @@ public:
     const Filter& chorusFilter() const { return mChorusFilter; }
     const LFO& modulatorLFO() const { return mModulator; }
     double vcfModulation() const { return mVcfMod; }
+    double channelPressure() const { return mChannelPressure.value; } // smoothed, 0..1
     double masterGain() const { return mMasterGain; }
     double tweakSnapshot(int index) const { return mTweakSnapshot[index]; }
     // Tools: sets a tweak snapshot entry (normalised, clamped to 0..1).
