@@ -134,6 +134,13 @@ void OscBank::setTuning(double v)
     setsDirty = true;
 }
 
+void OscBank::setPitchBend(double semitones)
+{
+    // Beyond the table's span every entry saturates; the clamp keeps the index arithmetic whole.
+    const double units = semitones * Pitch::kStepsPerSemitone;
+    bend.setTarget(std::min(std::max(units, -double{Pitch::kMaxIndex}), double{Pitch::kMaxIndex}));
+}
+
 void OscBank::setVibratoDepth(double semitones)
 {
     const int32_t range = std::abs(roundToInt(semitones * 128.0));
@@ -142,13 +149,13 @@ void OscBank::setVibratoDepth(double semitones)
     setsDirty = true;
 }
 
-// The untuned note's set, unless the note's highest pitch (tuning and vibrato at the top of its
-// swing) would put a partial of that set at or above half the rate: then the fullest set
+// The untuned note's set, unless the note's highest pitch (tuning, the upward bend and vibrato
+// at the top of its swing) would put a partial of that set at or above half the rate: then the fullest set
 // whose partials all stay below.
 void OscBank::chooseWaveSets()
 {
     constexpr uint64_t kHalfCycle = uint64_t{1} << 27; // half a cycle per sample, 2^-28 units
-    const int32_t highest = masterTune + tuning + vibratoRange + 2688; // 2688: A0
+    const int32_t highest = masterTune + tuning + vibratoRange + bendHeadroom + 2688; // 2688: A0
     for (int n = kLowestNote; n <= kHighestNote; ++n)
     {
         int32_t i = highest + 128 * kMidiNote2Key[static_cast<size_t>(n)];
@@ -169,8 +176,25 @@ void OscBank::calculateLevels()
     gainR = level * pan;
 }
 
+// One glide step of the bend. The wave sets follow an upward bend in steps of 1/8 semitone, so
+// partials that the bend would push past half the rate are dropped before they fold back.
+void OscBank::followBend()
+{
+    if (!bend.moving()) return;
+    bend.update();
+    dirty = true;
+    constexpr double kHeadroomStep = 16.0; // pitch index units
+    const int32_t headroom =
+        bend.value > 0.0 ? static_cast<int32_t>(std::ceil(bend.value / kHeadroomStep) * kHeadroomStep)
+                         : 0;
+    if (headroom == bendHeadroom) return;
+    bendHeadroom = headroom;
+    setsDirty = true;
+}
+
 void OscBank::update(double x)
 {
+    followBend();
     if (x != lastPitch || std::isnan(x) || std::isnan(lastPitch))
     {
         lastPitch = x;
@@ -183,13 +207,32 @@ void OscBank::update(double x)
         return;
     }
 
-    const int32_t base = masterTune + tuning + pitchOffset + 2688; // 2688: A0
-    for (int k = 0; k < 12; ++k)
-    {
-        int32_t i = base + 128 * k;
-        i = i < 0 ? 0 : (i > Pitch::kMaxIndex ? Pitch::kMaxIndex : i);
-        phaseInc[k] = static_cast<uint32_t>(rates->freq2PhInc[i]);
-    }
+    fillIncrements(masterTune + tuning + pitchOffset + 2688); // 2688: A0
     dirty = false;
     if (setsDirty) chooseWaveSets();
+}
+
+// The twelve increments from the pitch of accumulator 0 plus the bend. A bend between two
+// table entries interpolates between their increments, so the pitch moves in steps far below
+// the table's 1/128 semitone; an unbent bank reads the entries alone.
+void OscBank::fillIncrements(int32_t base)
+{
+    auto entry = [this](int32_t i)
+    { return rates->freq2PhInc[i < 0 ? 0 : (i > Pitch::kMaxIndex ? Pitch::kMaxIndex : i)]; };
+
+    if (bend.value == 0.0)
+    {
+        for (int k = 0; k < 12; ++k)
+            phaseInc[k] = static_cast<uint32_t>(entry(base + 128 * k));
+        return;
+    }
+    const double whole = std::floor(bend.value);
+    const double fraction = bend.value - whole;
+    const int32_t bent = base + static_cast<int32_t>(whole);
+    for (int k = 0; k < 12; ++k)
+    {
+        const double low = entry(bent + 128 * k);
+        const double high = entry(bent + 128 * k + 1);
+        phaseInc[k] = static_cast<uint32_t>(low + (high - low) * fraction);
+    }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/glide.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -64,9 +66,13 @@ public:
     void setMasterTune(double v); // -1..1, +-64 pitch index units (+-50 cents)
     void setTuning(double v);     // -1..1, +-64 pitch index units
     void setVibratoDepth(double semitones); // 0..1, the largest excursion update may bring
+    // Pitch bend in semitones, either sign; the bank glides there over the next control
+    // blocks (Glide), on top of tuning and vibrato. NaN is ignored.
+    void setPitchBend(double semitones);
     void calculateLevels();
 
-    // Once per control block: x = vibrato depth * vibrato LFO value, in semitones.
+    // Once per control block: x = vibrato depth * vibrato LFO value, in semitones. Also takes
+    // the bend one glide step on.
     void update(double x);
 
     // Where a note reads the bank: its accumulator, octave shift and note. A voice keeps one
@@ -129,6 +135,8 @@ public:
     int32_t tuning = 0;         // pitch index units
     int32_t pitchOffset = 0;    // current vibrato offset, pitch index units
     int32_t vibratoRange = 0;   // largest vibrato offset, pitch index units
+    Glide bend;                 // pitch bend, pitch index units (fractional), smoothed
+    int32_t bendHeadroom = 0;   // upward bend the wave sets allow for, pitch index units
     double level = 0.0;         // 0..1, written by the owner
     double pan = 0.0;           // 0 = left only .. 1 = right only, written by the owner
     double sawLevel = 1.0;      // share of the sawtooth
@@ -142,6 +150,8 @@ public:
 
 private:
     void chooseWaveSets();
+    void followBend();
+    void fillIncrements(int32_t base);
 
     RateTables* rates;
     bool setsDirty = true;           // the wave sets need choosing at the next update

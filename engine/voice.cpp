@@ -1,5 +1,6 @@
 #include "engine/voice.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -61,6 +62,7 @@ void Voice::setNoteOn(int n, int velocity, int serial)
     velFactorAmp = v * velToAmpEG + 1.0;
 
     keyTrackOffset = truncateToInt((n - 60) * keyTrack); // key 60 is the tracking centre
+    polyPressure.jump(0.0); // a new note starts without the last one's key pressure
 
     refreshKeys();
     filterEG.start();
@@ -79,6 +81,7 @@ void Voice::refreshKeys()
 void Voice::setNoteOff(bool force)
 {
     gate = false;
+    polyPressure.setTarget(0.0);
     if (force || !sustain)
     {
         filterEG.stop();
@@ -99,6 +102,11 @@ void Voice::setSustain(bool on)
 void Voice::stopKV7700Sustain()
 {
     ampEG.stopKV7700Sustain();
+}
+
+void Voice::setPolyPressure(double pressure)
+{
+    polyPressure.setTarget(std::min(std::max(pressure, 0.0), 1.0));
 }
 
 void Voice::setParam(int id, double value)
@@ -180,8 +188,17 @@ void Voice::update(bool force)
 {
     if (!active && !force) return;
     filterEG.update();
-    // Envelope and modulator offsets are rounded together, halves away from zero.
-    const double m = velFactorFilter * egIntensity * filterEG.level + *vcfMod;
+    polyPressure.update();
+    // The harder of the channel's and the key's pressure acts; with none both terms below are
+    // exactly neutral, so an unpressed voice sounds as if pressure did not exist.
+    const double pressure =
+        std::max(polyPressure.value, expression ? expression->channelPressure : 0.0);
+    const double toBrightness = expression ? expression->toBrightness : 0.0;
+    const double toLevel = expression ? expression->toLevel : 0.0;
+    ampScale = velFactorAmp * (1.0 + pressure * toLevel * kPressureLevelSpan);
+    // Envelope, modulator and pressure offsets are rounded together, halves away from zero.
+    const double m = velFactorFilter * egIntensity * filterEG.level + *vcfMod +
+                     pressure * toBrightness * kPressureCutoffSpan;
     vcf.update(keyTrackOffset + cutoff + static_cast<int32_t>(std::lround(m)));
     // The amplitude envelope alone decides whether the voice sounds: once it has ended the
     // voice is silent and free, whatever its filter envelope is doing. That envelope is

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/eg.h"
+#include "engine/glide.h"
 #include "engine/oscbank.h"
 #include "engine/signalbus.h"
 #include "engine/vcf.h"
@@ -43,6 +44,19 @@ public:
         kVcaRelease = 57,
     };
 
+    // What every voice reads from its owner at each update: the channel's pressure and how
+    // strongly pressure acts.
+    struct Expression
+    {
+        double channelPressure = 0.0; // 0..1, already smoothed by the owner
+        double toBrightness = 0.0;    // 0..1 of kPressureCutoffSpan at full pressure
+        double toLevel = 0.0;         // 0..1 of kPressureLevelSpan at full pressure
+    };
+    // Full pressure at full amount opens the cutoff by this many pitch index units (5.6
+    // octaves, the modulator's full swing) and raises the level by this much (x2, +6 dB).
+    static constexpr double kPressureCutoffSpan = 8640.0;
+    static constexpr double kPressureLevelSpan = 1.0;
+
     // MIDI note -> note group feeding the formant pre-filters: 0..42 -> 0, then groups of
     // four semitones, 83..127 -> 11.
     static const int32_t midiNote2PreFilter[128];
@@ -50,12 +64,17 @@ public:
     // Binds the owner's modulator cutoff offset (pitch index units, read at every update), the
     // three banks and the owner's VCF tan table. Once, at the owner's construction.
     void setTARN(const double* vcfMod, OscBank* a, OscBank* b, OscBank* c, VCF::TanTable* tanTable);
+    // Binds the owner's expression record (read at every update); null for none. Once.
+    void setExpression(const Expression* shared) { expression = shared; }
     // Silences the voice and sizes it for fs; rebuilds the owner's tan table when fs changed.
     void setSampleRate(double fs);
     void setNoteOn(int note, int velocity, int serial); // velocity 0..127
     void setNoteOff(bool force);                        // force releases even with the pedal down
     void setSustain(bool on);
     void stopKV7700Sustain();
+    // Key pressure of this voice's note, 0..1; glides there at control rate. A note on starts
+    // without it and a note off lets it go, so the pressure ends with its note.
+    void setPolyPressure(double pressure);
     void setParam(int id, double value);
     // Once per control block (force false) and at note on (force true).
     void update(bool force);
@@ -77,6 +96,8 @@ public:
     double egIntensity = 0.0;       // VCF envelope depth, pitch index 0..17280
     double velFactorFilter = 1.0;   // VCF envelope velocity factor of the current note, 0..1
     double velFactorAmp = 1.0;      // amplitude velocity factor of the current note, 0..1
+    Glide polyPressure;             // key pressure of the current note, 0..1, smoothed
+    double ampScale = 1.0;          // velFactorAmp times pressure's level rise, per update
     bool active = false;            // the amplitude envelope is running; false is free
     bool gate = false;              // the key is held
     bool sustain = false;           // the pedal is down, as far as this voice knows
@@ -94,4 +115,5 @@ private:
     OscBank* bankB = nullptr;
     OscBank* bankC = nullptr;
     VCF::TanTable* tanTable = nullptr;
+    const Expression* expression = nullptr; // owner's channel pressure and amounts
 };

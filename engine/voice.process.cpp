@@ -10,7 +10,7 @@ void Voice::process(Properties::SignalBus* bus)
     bankC->process(keys[2], s);
 
     ampEG.update();
-    const double gain = velFactorAmp * ampEG.level;
+    const double gain = ampScale * ampEG.level;
     s[0] *= gain;
     s[1] *= gain;
 

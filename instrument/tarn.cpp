@@ -44,7 +44,10 @@ TARN::TARN(const InstanceInfo& info) : Synth(MakeTARNConfig(), info)
     mEditMode.store(startsInEditMode() ? 1 : 0);
     loadWaves();
     for (Voice& voice : mVoices)
+    {
         voice.setTARN(&mVcfMod, &mBankA, &mBankB, &mBankC, &mTanTable);
+        voice.setExpression(&mExpression);
+    }
     initParameters();
     createGraphics();
     // The startup bank, else the factory bank from the bundle.
@@ -353,6 +356,7 @@ void TARN::setSustain(bool on)
 void TARN::allNotesOff()
 {
     mPendingNotes.clear();
+    resetExpression();
     mSustainPedal = false;
     for (Voice& voice : mVoices)
         voice.setSustain(false);

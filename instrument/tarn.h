@@ -55,6 +55,17 @@ public:
     void setNoteOff(int note);
     void setSustain(bool on);
 
+    // Expressive playing (tarn.expression.cpp): pitch bend bends the three banks, channel and
+    // key pressure open the VCF and raise the level. The three amounts are global MIDI
+    // settings, neither part of a program nor of the state chunk. Any thread; the audio thread
+    // takes them at its next control block. Out-of-range values are clamped, NaN is ignored.
+    void setPitchBendRange(int semitones); // 0..12, default 2; 0 turns bending off
+    int pitchBendRange() const { return mPitchBendRange.load(); }
+    void setPressureToBrightness(double amount); // 0..1 (0 to 100%), default 0.5
+    double pressureToBrightness() const { return mPressureToBrightness.load(); }
+    void setPressureToLevel(double amount); // 0..1 (0 to 100%), default 0
+    double pressureToLevel() const { return mPressureToLevel.load(); }
+
     // Vintage vibe noise player. The switch and startWave belong to the editor's thread; the
     // request reaches the audio thread at its next chunk. `random` picks the click or the
     // scratch position (startWave(bool) draws it).
@@ -85,6 +96,7 @@ public:
     const Filter& chorusFilter() const { return mChorusFilter; }
     const LFO& modulatorLFO() const { return mModulator; }
     double vcfModulation() const { return mVcfMod; }
+    double channelPressure() const { return mChannelPressure.value; } // smoothed, 0..1
     double masterGain() const { return mMasterGain; }
     double tweakSnapshot(int index) const { return mTweak.snapshot(index); }
     // Tools: sets a tweak snapshot entry (normalised, clamped to 0..1).
@@ -96,6 +108,11 @@ public:
 private:
     void handleMidiEvents();
     void glideModWheel();
+    // Audio thread: a pitch wheel, channel pressure or key pressure message; the bend and the
+    // channel pressure each control block; bend and pressure back to rest.
+    void takeExpression(const iplug::IMidiMsg& msg);
+    void applyExpression();
+    void resetExpression();
     void startControlBlock();
     void renderSamples(int n, int position);
     void runOutputChain(double** outputs, int n);
@@ -141,6 +158,14 @@ private:
     double mModWheelTarget = 0.0; // the controller's last value
     double mModWheelStep = 0.0;   // change per control block while gliding
     double mVcfMod = 0.0;   // modulator's cutoff offset, pitch index units, per control block
+    // Expression: the wheel's last position, the channel pressure gliding to its last value,
+    // and what the voices read of them at every update.
+    double mBendPosition = 0.0; // -1 (full down) .. 0 (centre) .. 1 (full up)
+    Glide mChannelPressure;     // 0..1
+    Voice::Expression mExpression;
+    std::atomic<int> mPitchBendRange{2};           // semitones at full bend, 0..12
+    std::atomic<double> mPressureToBrightness{0.5}; // 0..1
+    std::atomic<double> mPressureToLevel{0.0};      // 0..1
     bool mBassOn = false, mTrebleOn = false, mPhaserOn = false;
     NoisePlayer mNoisePlayer; // the vintage vibe's clicks and scratches
     bool mSustainPedal = false;

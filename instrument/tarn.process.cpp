@@ -50,13 +50,18 @@ void TARN::ProcessMidiMsg(const IMidiMsg& msg)
     }
     case IMidiMsg::kChannelAftertouch:
     case IMidiMsg::kPitchWheel:
-        adjustOffset = true; // filed, then dropped when its control block starts
+        adjustOffset = true; // applied when its control block starts
         break;
-    case IMidiMsg::kProgramChange:
-        // At once; numbers beyond the program list change nothing.
-        if (!mMidiLearn.ignoreProgramChange()) RestorePreset(msg.mData1);
-        return;
     case IMidiMsg::kPolyAftertouch:
+        break; // fires at its sample like the notes, so it finds the key it presses
+    case IMidiMsg::kProgramChange:
+        // At once; numbers beyond the program list change nothing. A new sound starts from
+        // rest: no bend, no pressure.
+        if (mMidiLearn.ignoreProgramChange() || msg.mData1 >= NPresets())
+            return;
+        RestorePreset(msg.mData1);
+        resetExpression();
+        return;
     case IMidiMsg::kNone:
         return;
     }
@@ -82,7 +87,12 @@ void TARN::handleMidiEvents()
             mPendingNotes.push_back(msg);
             break;
         case IMidiMsg::kNoteOff:
+        case IMidiMsg::kPolyAftertouch:
             mPendingNotes.push_back(msg);
+            break;
+        case IMidiMsg::kPitchWheel:
+        case IMidiMsg::kChannelAftertouch:
+            takeExpression(msg);
             break;
         case IMidiMsg::kControlChange:
             if (msg.mData1 == 64)
@@ -123,6 +133,7 @@ void TARN::startControlBlock()
     RetryDeferredPresetRestore();  // a MIDI program change whose slot was being written
     handleMidiEvents();
     glideModWheel();
+    applyExpression();
 
     mVcfMod = 0.0;
     double shift1 = mPreFilter1Shift;
@@ -209,6 +220,9 @@ void TARN::renderSamples(int n, int position)
                 break;
             case 0xB:
                 setSustain(msg.mData2 != 0);
+                break;
+            case 0xA:
+                takeExpression(msg);
                 break;
             default:
                 break;

@@ -59,13 +59,17 @@ struct Tuning
     double masterTune; // -1..1, +-50 cents
     double bankTuning; // -1..1, +-50 cents
     double vibrato;    // depth, semitones; the bank is held at the top of its swing
+    double bend;       // semitones, reached through the bend's glide
 };
 
 constexpr Tuning kTunings[] = {
-    {"untuned", 0.0, 0.0, 0.0},
-    {"+100 cents", 1.0, 1.0, 0.0},
-    {"vibrato 1 semitone", 0.0, 0.0, 1.0},
-    {"-100 cents", -1.0, -1.0, 0.0},
+    {"untuned", 0.0, 0.0, 0.0, 0.0},
+    {"+100 cents", 1.0, 1.0, 0.0, 0.0},
+    {"vibrato 1 semitone", 0.0, 0.0, 1.0, 0.0},
+    {"-100 cents", -1.0, -1.0, 0.0, 0.0},
+    {"bent up 2 semitones", 0.0, 0.0, 0.0, 2.0},
+    {"bent up an octave", 0.0, 0.0, 0.0, 12.0},
+    {"bent up 1.3 semitones", 0.0, 0.0, 0.0, 1.3},
 };
 
 // A bank at unity gain on the left, tuned and held at the top of its vibrato.
@@ -81,6 +85,9 @@ struct Bank
         bank.pan = 0.0;
         bank.calculateLevels();
         bank.update(t.vibrato);
+        bank.setPitchBend(t.bend);
+        for (int step = 0; step < Glide::kSteps; ++step)
+            bank.update(t.vibrato);
     }
 
     // The note's frequency in Hz, from the increment the bank actually runs.
@@ -124,7 +131,7 @@ TEST(OscBankAliasing, NoNoteFoldsAPartialAboveMinus60dBFS)
     {
         for (const Tuning& tuning : kTunings)
         {
-            if (tuning.masterTune < 0.0 || tuning.vibrato > 0.0)
+            if (tuning.masterTune < 0.0 || tuning.vibrato > 0.0 || tuning.bend != 0.0)
                 continue; // checked by the sets below
 
             auto b = std::make_unique<Bank>(fs, tuning);
@@ -150,7 +157,7 @@ TEST(OscBankAliasing, NoNoteFoldsAPartialAboveMinus60dBFS)
 }
 
 // The set of each note holds no harmonic at or above half the rate, even at the highest pitch
-// its tuning and vibrato reach; a note whose untuned set was already clean keeps it.
+// its tuning, vibrato and bend reach; a note whose untuned set was already clean keeps it.
 TEST(OscBankAliasing, WaveSetIsTheFullestThatStaysBelowHalfTheRate)
 {
     for (size_t r = 0; r < 4; ++r)
@@ -159,12 +166,18 @@ TEST(OscBankAliasing, WaveSetIsTheFullestThatStaysBelowHalfTheRate)
         for (const Tuning& tuning : kTunings)
         {
             auto b = std::make_unique<Bank>(fs, tuning);
-            // The highest frequency the bank reaches: vibrato at the top of its swing.
+            // The bank stands at the highest pitch it reaches (vibrato at the top of its swing,
+            // the bend done). The sets follow a bend in eighths of a semitone: in between, a set may be one
+            // step leaner than the pitch needs.
+            const bool exactHeadroom = std::fmod(tuning.bend * 8.0, 1.0) == 0.0;
             for (int note = OscBank::kLowestNote; note <= OscBank::kHighestNote; ++note)
             {
+                if (b->frequency(note) >= fs / 2.0)
+                    continue; // bent past half the rate: no set can help the fundamental
                 const int set = b->bank.waveSet(note);
                 const double top = b->frequency(note) * kHarmonics[set];
                 EXPECT_LT(top, fs / 2.0) << fs << " Hz, " << tuning.name << ", note " << note;
+                if (!exactHeadroom) continue;
                 const int untuned = kUntunedSets[r][note];
                 const bool untunedIsClean = b->frequency(note) * kHarmonics[untuned] < fs / 2.0;
                 if (untunedIsClean)

@@ -137,6 +137,68 @@ TEST(OscBank, IncrementsFollowTuningVibratoAndSampleRate)
     EXPECT_NEAR(f->tables.freq2PhInc[8832], 440.0 * 268435456.0 / 96000.0, 1.0);
 }
 
+// A bend moves all twelve accumulators, on top of tuning and vibrato, once its glide is done.
+TEST(OscBank, BendMovesEveryAccumulatorOnTopOfTuningAndVibrato)
+{
+    struct Case
+    {
+        double semitones;
+        int units; // pitch index units
+    } cases[] = {{2.0, 256}, {-2.0, -256}, {12.0, 1536}, {-12.0, -1536}, {0.0, 0}};
+    for (const Case& c : cases)
+    {
+        auto f = std::make_unique<BankFixture>(48000.0);
+        f->bank.setTuning(0.5); // +32
+        f->bank.setPitchBend(c.semitones);
+        for (int step = 0; step < Glide::kSteps; ++step)
+            f->bank.update(0.5); // +64 of vibrato
+        for (int k = 0; k < 12; ++k)
+            EXPECT_EQ(f->bank.phaseInc[k],
+                      static_cast<uint32_t>(f->tables.freq2PhInc[2688 + 32 + 64 + 128 * k + c.units]))
+                << c.semitones << " semitones, accumulator " << k;
+    }
+}
+
+// Between two table entries the increment is interpolated, so a glide moves the pitch in
+// steps far finer than the table's; and a bank bent and brought back is the unbent bank again.
+TEST(OscBank, BendGlidesSmoothlyAndReturnsExactlyToTheUnbentBank)
+{
+    auto f = std::make_unique<BankFixture>(48000.0);
+    auto plain = std::make_unique<BankFixture>(48000.0);
+    const int32_t* table = f->tables.freq2PhInc;
+
+    f->bank.setPitchBend(1.0 / 256.0); // half a table step
+    for (int step = 0; step < Glide::kSteps; ++step)
+        f->bank.update(0.0);
+    EXPECT_EQ(f->bank.phaseInc[0], static_cast<uint32_t>((table[2688] + table[2689]) / 2.0));
+
+    // Three table steps over twelve glide steps: a quarter of a table step each time, where a
+    // bank reading whole entries would stand still three times and then jump.
+    f->bank.setPitchBend(3.5 / 128.0);
+    uint32_t last = f->bank.phaseInc[0];
+    for (int step = 0; step < Glide::kSteps; ++step)
+    {
+        f->bank.update(0.0);
+        const uint32_t now = f->bank.phaseInc[0];
+        EXPECT_GT(now, last);
+        EXPECT_LE(now - last, static_cast<uint32_t>(table[2689] - table[2688]) / 2) << step;
+        last = now;
+    }
+
+    f->bank.setPitchBend(12.0);
+    for (int step = 0; step < Glide::kSteps; ++step)
+        f->bank.update(0.0);
+    EXPECT_GT(f->bank.waveSet(100), plain->bank.waveSet(100)); // fewer partials while bent up
+    f->bank.setPitchBend(0.0);
+    for (int step = 0; step < Glide::kSteps; ++step)
+        f->bank.update(0.0);
+    EXPECT_EQ(f->bank.bend.value, 0.0);
+    for (int k = 0; k < 12; ++k)
+        EXPECT_EQ(f->bank.phaseInc[k], plain->bank.phaseInc[k]) << k;
+    for (int note = OscBank::kLowestNote; note <= OscBank::kHighestNote; ++note)
+        EXPECT_EQ(f->bank.waveSet(note), plain->bank.waveSet(note)) << note;
+}
+
 TEST(OscBank, LevelsPanAndWaveMix)
 {
     auto f = std::make_unique<BankFixture>(48000.0);

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -466,3 +467,99 @@ TEST_F(VoiceTest, SampleRateChangeSilencesAndRebuildsTheFilterTable)
 }
 
 } // namespace
+
+// Pressure opens the cutoff and raises the level by the owner's amounts; the harder of the
+// channel's and the key's pressure acts.
+TEST_F(VoiceTest, PressureOpensTheCutoffAndRaisesTheLevel)
+{
+    struct Case
+    {
+        double channel, key;        // pressures 0..1
+        double brightness, level;   // amounts 0..1
+        int index;                  // VCF index once the glides are done
+        double scale;               // amplitude scale (velocity factor 1)
+    };
+    const Case cases[] = {
+        {0.0, 0.0, 1.0, 1.0, 6000, 1.0},         // no pressure, whatever the amounts
+        {1.0, 0.0, 0.5, 0.0, 6000 + 4320, 1.0},  // channel pressure, default amounts
+        {0.0, 1.0, 0.5, 0.0, 6000 + 4320, 1.0},  // key pressure alike
+        {0.5, 0.25, 1.0, 1.0, 6000 + 4320, 1.5}, // the harder one acts, not the sum
+        {0.25, 0.5, 0.0, 1.0, 6000, 1.5},
+        {1.0, 1.0, 0.0, 0.0, 6000, 1.0}, // amounts 0: pressure does nothing
+    };
+    for (const Case& c : cases)
+    {
+        reset();
+        Voice::Expression shared;
+        shared.channelPressure = c.channel;
+        shared.toBrightness = c.brightness;
+        shared.toLevel = c.level;
+        voice.setExpression(&shared);
+        voice.setNoteOn(60, 127, 1);
+        voice.setPolyPressure(c.key);
+        render(Glide::kSteps);
+        EXPECT_EQ(voice.vcf.lastIndex, c.index) << c.channel << " " << c.key;
+        EXPECT_EQ(voice.ampScale, c.scale) << c.channel << " " << c.key;
+    }
+}
+
+// A voice without pressure renders exactly what it renders with no pressure wiring at all.
+TEST_F(VoiceTest, NoPressureIsBitIdenticalToNoExpression)
+{
+    voice.setParam(Voice::kVcfLevel, 1.0);
+    voice.setParam(Voice::kFilterArrangement, 1.0);
+    const auto renderNote = [this](const Voice::Expression* shared)
+    {
+        reset();
+        voice.setParam(Voice::kVcfLevel, 1.0);
+        voice.setParam(Voice::kVcfEGIntensity, 4000.0);
+        voice.setParam(Voice::kVcfEGSustain, 0.3);
+        voice.setExpression(shared);
+        voice.setNoteOn(57, 100, 1);
+        voice.setPolyPressure(0.0);
+        std::vector<double> out;
+        for (int b = 0; b < 100; ++b)
+        {
+            voice.update(false);
+            for (int i = 0; i < kBlock; ++i)
+            {
+                bus.clear();
+                voice.process(&bus);
+                for (OscBank* bank : {&bankA, &bankB, &bankC})
+                    bank->advance();
+                out.push_back(bus.raw[0]);
+                out.push_back(bus.vcf[1]);
+            }
+        }
+        return out;
+    };
+    Voice::Expression amounts; // pressure 0 at full amounts
+    amounts.toBrightness = 1.0;
+    amounts.toLevel = 1.0;
+    EXPECT_EQ(renderNote(nullptr), renderNote(&amounts));
+}
+
+// Key pressure belongs to its note: released with the key, gone at the next note.
+TEST_F(VoiceTest, KeyPressureEndsWithItsNote)
+{
+    Voice::Expression shared;
+    shared.toBrightness = 1.0;
+    voice.setExpression(&shared);
+    voice.setParam(Voice::kVcaRelease, 0.9); // a long release keeps the voice updating
+    voice.setNoteOn(60, 127, 1);
+    voice.setPolyPressure(1.0);
+    render(Glide::kSteps);
+    EXPECT_EQ(voice.vcf.lastIndex, 6000 + 8640);
+
+    voice.setNoteOff(false);
+    render(1);
+    EXPECT_LT(voice.vcf.lastIndex, 6000 + 8640); // gliding down, not dropping at once
+    EXPECT_GT(voice.vcf.lastIndex, 6000);
+    render(Glide::kSteps);
+    EXPECT_EQ(voice.vcf.lastIndex, 6000);
+
+    voice.setPolyPressure(1.0); // pressure on a retriggered key is forgotten at its note on
+    voice.setNoteOn(60, 127, 2);
+    EXPECT_EQ(voice.polyPressure.value, 0.0);
+    EXPECT_EQ(voice.vcf.lastIndex, 6000);
+}

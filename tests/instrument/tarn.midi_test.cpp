@@ -128,9 +128,6 @@ TEST(Notes, ControllersThatDoNothing)
     renderBlocks(*r, 1);
     for (int c : {121, 122, 124, 125, 126, 127})
         r->addMidi(controller(0, c, 0));
-    r->addMidi(iplug::IMidiMsg(0, 0xE0, 0, 0));   // pitch wheel
-    r->addMidi(iplug::IMidiMsg(0, 0xD0, 90, 0));  // channel pressure
-    r->addMidi(iplug::IMidiMsg(0, 0xA0, 60, 90)); // key pressure
     r->addMidi(iplug::IMidiMsg(0, 0xF8, 0, 0));   // clock: no kind
     renderBlocks(*r, 2);
     EXPECT_TRUE(gateOf(r->plug(), 60));

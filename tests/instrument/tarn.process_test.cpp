@@ -218,7 +218,11 @@ TEST(BlockLoop, RenderingAllocatesAndLocksNothing)
             r->addMidi(noteOn((k * 25) % 512, 36 + (block * 20 + k) % 80, 90));
         r->addMidi(controller(100, 1, block % 128));
         r->addMidi(controller(200, 64, block % 2 ? 127 : 0));
+        r->addMidi(iplug::IMidiMsg(150, 0xE0, 0, static_cast<uint8_t>((block * 9) % 128)));
+        r->addMidi(iplug::IMidiMsg(250, 0xD0, static_cast<uint8_t>((block * 5) % 128), 0));
+        r->addMidi(iplug::IMidiMsg(260, 0xA0, static_cast<uint8_t>(36 + block % 80), 100));
         if (block % 10 == 9) r->addMidi(controller(300, 123, 0));
+        if (block % 10 == 4) r->addMidi(iplug::IMidiMsg(310, 0xC0, 2, 0)); // program change
         r->renderBlock(out, 512);
     }
     EXPECT_EQ(counter.count(), 0u);

@@ -38,7 +38,13 @@ void queueBusyBlock(tarnhost::Instance& in, int block)
     in.inputChanges.add(47, 20, 0.5);
     in.inputChanges.add(65538 + 1, 30, (block % 128) / 127.0); // modulation wheel
     in.inputChanges.add(65538 + 64, 35, block % 2);            // sustain pedal
-    in.inputChanges.add(65538 + 129, 40, 0.5);                 // pitch bend
+    in.inputChanges.add(65538 + 129, 40, (block % 9) / 8.0);    // pitch bend
+    in.inputChanges.add(65538 + 128, 45, (block % 5) / 4.0);    // channel pressure
+    Event pressure = on;
+    pressure.type = Event::kPolyPressureEvent;
+    pressure.sampleOffset = 50;
+    pressure.polyPressure = {0, static_cast<int16>(40 + block % 40), 0.8f, -1};
+    in.inputEvents.addEvent(pressure);
     if (block % 10 == 3) in.inputChanges.add(65537, 60, (block % 4) / 63.0); // program
 }
 

@@ -298,6 +298,74 @@ TEST(VST3Render, CommandLineRendersTheNotesAtTheirPitchAndKeepsTheState)
     std::remove(state.c_str());
 }
 
+// A file with a bend and pressure, through the bundle as a host plays it: a held A4 on bank A
+// alone (of the first program), bent full up for its second half second (two semitones at the default range), then
+// full channel pressure on a chord under the VCF, against the same file without the pressure.
+TEST(VST3Render, BendsAndPressureInAMidiFileReachTheInstrument)
+{
+    auto song = [](bool pressure)
+    {
+        MidiFileWriter writer(480); // 120 BPM: 960 ticks a second
+        const int track = writer.addTrack();
+        writer.noteOn(track, 0, 0, 69, 127);
+        writer.message(track, 480, 0xE0, 0x7F, 0x7F); // full up at 0.5 s
+        writer.noteOff(track, 960, 0, 69);
+        writer.message(track, 960, 0xE0, 0x00, 0x40); // centre
+        for (int key : {48, 55, 60})
+            writer.noteOn(track, 1440, 0, key, 100);
+        if (pressure)
+        {
+            writer.message(track, 1440, 0xD0, 127);
+            writer.message(track, 1440, 0xA0, 55, 127);
+        }
+        for (int key : {48, 55, 60})
+            writer.noteOff(track, 2400, 0, key);
+        return writer;
+    };
+    Folder folder;
+    std::vector<double> rendered[2];
+    for (int withPressure = 0; withPressure < 2; ++withPressure)
+    {
+        const std::string midi = folder / "song.mid";
+        ASSERT_TRUE(song(withPressure).save(midi, 0));
+        const ToolRun run =
+            render(folder, {"--quiet", "--tail", "0", "--64", "--float", "--param",
+                            "Bank B Level=0", "--param", "C Level=0", "--param",
+                            "Vibrato A Depth=0", "--param", "Pre-Filter 2 Level=0", "--param",
+                            "VCF Level=0.5", "--param", "VCF Cutoff=0.6", "--midi", midi, "--out",
+                            folder / "song.wav"});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        std::vector<double> stereo;
+        ASSERT_EQ(soundInfo(folder / "song.wav", &stereo).rate, 48000);
+        for (size_t i = 0; i < stereo.size(); i += 2)
+            rendered[withPressure].push_back(stereo[i]);
+    }
+    const std::vector<double>& x = rendered[0];
+    ASSERT_GE(x.size(), 48000u * 2u);
+    const std::vector<double> unbent(x.begin() + 9600, x.begin() + 24000);
+    const std::vector<double> bent(x.begin() + 33600, x.begin() + 48000);
+    // The program may transpose or tune bank A: the bend is measured against the unbent note.
+    const double f0 = Signal::dominantFrequency(unbent, 100.0, 2000.0, 48000.0, 0.05);
+    const double f1 = Signal::dominantFrequency(bent, f0 * 1.09, f0 * 1.16, 48000.0, 0.05);
+    EXPECT_NEAR(1200.0 * std::log2(f1 / f0), 200.0, 1.0) << f0 << " Hz bent to " << f1 << " Hz";
+
+    // The chord: the same until it starts, brighter and different once pressed.
+    const std::vector<double>& pressed = rendered[1];
+    ASSERT_EQ(pressed.size(), x.size());
+    EXPECT_TRUE(std::equal(x.begin(), x.begin() + 72000, pressed.begin()));
+    // Brightness as the slope's share of the signal: highs weigh more in the difference.
+    auto brightness = [](const std::vector<double>& y, size_t from, size_t to)
+    {
+        double slope = 0.0, level = 0.0;
+        for (size_t i = from + 1; i < to; ++i)
+            slope += (y[i] - y[i - 1]) * (y[i] - y[i - 1]), level += y[i] * y[i];
+        return std::sqrt(slope / level);
+    };
+    const size_t end = std::min<size_t>(x.size(), 120000);
+    ASSERT_GT(Signal::rms(x, 84000), 1e-3);
+    EXPECT_GT(brightness(pressed, 84000, end), 1.2 * brightness(x, 84000, end));
+}
+
 // A full disk (here a file-size limit) while writing the audio or the state leaves the files
 // that were there untouched and no temporary file behind.
 TEST(VST3Render, FullDiskLeavesExistingFilesAsTheyWere)
