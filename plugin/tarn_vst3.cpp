@@ -1,5 +1,6 @@
 #include "plugin/tarn_vst3.h"
 
+#include "editor/layout.h"
 #include "framework/vst3/IPlugVST3_Factory.h"
 #include "instrument/config.h"
 #include "instrument/tarn.h"
@@ -14,6 +15,8 @@ IPlugVST3* MakePlug(const InstanceInfo& info)
 {
     static std::mutex creationMutex;
     std::lock_guard<std::mutex> lock(creationMutex);
+    // Instances made by the module have the editor; the instrument library alone has none.
+    TARN::setEditorInstaller(&tarn_editor::installEditor);
     return new TARN(info);
 }
 
