@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 
 namespace edtest
@@ -97,6 +98,15 @@ private:
 
     std::string mFolder;
 };
+
+// The pixel at (x, y) of an ARGB32 image surface as 0xAARRGGBB.
+inline uint32_t PixelAtSurface(cairo_surface_t* surface, int x, int y)
+{
+    cairo_surface_flush(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    return reinterpret_cast<const uint32_t*>(data + y * stride)[x];
+}
 
 // An instrument on the "Init" program with the editor installed as the module installs it,
 // its resources taken from the placeholder folder. Nothing is open until open().
