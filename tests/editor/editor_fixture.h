@@ -21,6 +21,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace edtest
 {
@@ -108,6 +109,23 @@ inline uint32_t PixelAtSurface(cairo_surface_t* surface, int x, int y)
     return reinterpret_cast<const uint32_t*>(data + y * stride)[x];
 }
 
+// A scripted platform that also keeps the item texts of every menu shown, since some menus
+// live only while they are open.
+class MenuTextPlatform : public ScriptedPlatform
+{
+public:
+    IPopupMenu* ShowPopupMenu(IPopupMenu& menu, const IRECT& bounds) override
+    {
+        std::vector<std::string> texts;
+        for (int i = 0; i < menu.NItems(); ++i)
+            texts.push_back(menu.GetItem(i)->GetIsSeparator() ? "-" : menu.GetItem(i)->GetText());
+        menuTexts.push_back(texts);
+        return ScriptedPlatform::ShowPopupMenu(menu, bounds);
+    }
+
+    std::vector<std::vector<std::string>> menuTexts;
+};
+
 // An instrument on the "Init" program with the editor installed as the module installs it,
 // its resources taken from the placeholder folder. Nothing is open until open().
 class EditorFixture : public ::testing::Test
@@ -118,7 +136,7 @@ protected:
         SetPlatformFactory(
             [this]
             {
-                auto owned = std::make_unique<ScriptedPlatform>();
+                auto owned = std::make_unique<MenuTextPlatform>();
                 platform = owned.get();
                 return std::unique_ptr<IGraphicsPlatform>(std::move(owned));
             });
@@ -187,7 +205,7 @@ protected:
     std::pair<int, int> window() const { return {g->WindowWidth(), g->WindowHeight()}; }
 
     std::unique_ptr<OfflineRenderer> renderer;
-    ScriptedPlatform* platform = nullptr;
+    MenuTextPlatform* platform = nullptr;
     IGraphics* g = nullptr;
     EditorPanel* panel = nullptr;
 };
