@@ -140,7 +140,12 @@ protected:
                 platform = owned.get();
                 return std::unique_ptr<IGraphicsPlatform>(std::move(owned));
             });
-        renderer = std::make_unique<OfflineRenderer>(testInstanceInfo());
+        // Settings of this test alone: the size menu writes the INI file.
+        InstanceInfo info = testInstanceInfo();
+        info.settingsFolder += "/" + testName();
+        mSettingsFolder = info.settingsFolder;
+        std::filesystem::remove_all(mSettingsFolder);
+        renderer = std::make_unique<OfflineRenderer>(info);
         plug().initProgram();
         installEditor(plug());
         auto make = plug().mMakeGraphicsFunc;
@@ -157,6 +162,13 @@ protected:
         plug().CloseWindow();
         renderer.reset();
         SetPlatformFactory(nullptr);
+        std::filesystem::remove_all(mSettingsFolder);
+    }
+
+    static std::string testName()
+    {
+        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        return test ? std::string(test->test_suite_name()) + "." + test->name() : "none";
     }
 
     TARN& plug() { return renderer->plug(); }
@@ -208,6 +220,9 @@ protected:
     MenuTextPlatform* platform = nullptr;
     IGraphics* g = nullptr;
     EditorPanel* panel = nullptr;
+
+private:
+    std::string mSettingsFolder;
 };
 
 } // namespace edtest
