@@ -50,7 +50,7 @@ void IKTSizeContextControl::OnPopupMenuSelection(IPopupMenu* pMenu, int /*valIdx
     }
     else if (chosen == kSaveWindowSizeItem && GetUI())
     {
-        saveWindowSize(*plug, *GetUI());
+        saveConfigAtDrawScale(*plug, *GetUI(), File::kSaveWindowSize);
         char text[1025];
         std::snprintf(text, sizeof(text),
                       "The current window size was saved to the INI configuration file:\n%s",
@@ -59,13 +59,13 @@ void IKTSizeContextControl::OnPopupMenuSelection(IPopupMenu* pMenu, int /*valIdx
     }
 }
 
-void saveWindowSize(TARN& plug, IGraphics& g)
+void saveConfigAtDrawScale(TARN& plug, IGraphics& g, int command)
 {
     // The settings write the editor scale; the size saved is the one on screen, while the
-    // editor keeps resizing to its own scale until it is chosen again.
+    // editor keeps resizing to its own scale until a size is chosen again.
     const float editorScale = plug.editorScale();
     plug.setEditorScale(g.GetDrawScale());
-    plug.saveConfig(File::kSaveWindowSize);
+    plug.saveConfig(command);
     plug.setEditorScale(editorScale);
 }
 

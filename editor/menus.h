@@ -25,9 +25,10 @@ public:
     void Draw(iplug::igraphics::IGraphics& /*g*/) override {}
 };
 
-// Writes the context's current draw scale (also one reached by dragging the corner) as the
-// saved window size, leaving the instance's editor scale as it was.
-void saveWindowSize(TARN& plug, iplug::igraphics::IGraphics& g);
+// saveConfig(command) with the context's current draw scale (also one reached by dragging the
+// corner) as the window size written, leaving the instance's editor scale as it was. For
+// "Save Window Size" (20) and "Save Configuration" (-1).
+void saveConfigAtDrawScale(TARN& plug, iplug::igraphics::IGraphics& g, int command);
 
 // The entry point of the menu controls: attaches the control of a SizeContext, PresetMenu or
 // OptionMenu row of the panel and returns it, or nullptr when there is none (yet): the program
