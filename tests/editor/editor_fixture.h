@@ -77,6 +77,12 @@ private:
         int variant = 0;
         for (const Art& art : kArt)
             writeStrip(mFolder + "/" + art.name, art, ++variant);
+        // The panel's font, from the system's Roboto package (a build dependency); without it
+        // text falls back to the renderer's own font.
+        std::error_code ignored;
+        std::filesystem::copy_file(
+            "/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Regular.ttf",
+            mFolder + "/Roboto-Regular.ttf", ignored);
         IGraphics::ClearBitmapCache();
     }
     ~PlaceholderArt() { std::filesystem::remove_all(mFolder); }

@@ -101,6 +101,7 @@ TEST_F(LayoutTest, AttachesThePanelTableInOrderWithClassesPositionsBitmapsAndPar
     EXPECT_EQ(g->GetResizerMode(), kUIResizerScale);
     EXPECT_FALSE(g->GetLayoutOnResize());
     EXPECT_TRUE(g->MouseOverEnabled());
+    EXPECT_NE(g->GetFontFile("Roboto-Regular.ttf"), nullptr);
 
     // Every parameter 1..61 has its control, and the filter diagram shares 32 with its switch.
     for (int p = 1; p <= kModulatorDepth; ++p)
