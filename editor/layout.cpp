@@ -30,10 +30,10 @@ struct BitmapFile
 
 // Loaded in this order when the window opens; frames are stacked vertically.
 constexpr BitmapFile kBitmapFiles[] = {
-    {"back.png", 1},  {"back2.png", 1},      {"button.png", 2},  {"knob.png", 65},
+    {"back.png", 1},      {"back2.png", 1},       {"button.png", 2}, {"knob.png", 65},
     {"knob_big.png", 65}, {"knob_small.png", 65}, {"switch.png", 2}, {"switch5.png", 5},
-    {"flip.png", 2},  {"prev.png", 2},       {"next.png", 2},    {"edit.png", 2},
-    {"learn.png", 2}, {"unlearn.png", 2},    {"vibe.png", 2},    {"diagram.png", 2},
+    {"flip.png", 2},      {"prev.png", 2},        {"next.png", 2},   {"edit.png", 2},
+    {"learn.png", 2},     {"unlearn.png", 2},     {"vibe.png", 2},   {"diagram.png", 2},
 };
 constexpr int kNumBitmapFiles = sizeof(kBitmapFiles) / sizeof(kBitmapFiles[0]);
 
@@ -75,8 +75,8 @@ std::string versionText()
 
 IRECT rectOf(const PanelControl& row)
 {
-    return IRECT(static_cast<float>(row.x), static_cast<float>(row.y), static_cast<float>(row.right),
-                 static_cast<float>(row.bottom));
+    return IRECT(static_cast<float>(row.x), static_cast<float>(row.y),
+                 static_cast<float>(row.right), static_cast<float>(row.bottom));
 }
 
 bool isParam(int paramIdx)
@@ -91,11 +91,21 @@ IControl* attachSwitch(IGraphics& g, const PanelControl& row, const IBitmap& bit
     IControl* control = g.AttachControl(new IKTSwitchControl(x, y, bitmap, row.paramOrId));
     switch (row.paramOrId)
     {
-    case kTweakSwitchId: panel.tweakSwitch = control; break;
-    case kEditSwitchId: panel.editSwitch = control; break;
-    case kLeftPullSwitchId: panel.leftPullSwitch = control; break;
-    case kRightPullSwitchId: panel.rightPullSwitch = control; break;
-    case kVintageVibeSwitchId: panel.vintageVibeSwitch = control; break;
+    case kTweakSwitchId:
+        panel.tweakSwitch = control;
+        break;
+    case kEditSwitchId:
+        panel.editSwitch = control;
+        break;
+    case kLeftPullSwitchId:
+        panel.leftPullSwitch = control;
+        break;
+    case kRightPullSwitchId:
+        panel.rightPullSwitch = control;
+        break;
+    case kVintageVibeSwitchId:
+        panel.vintageVibeSwitch = control;
+        break;
     default:
         if (isParam(row.paramOrId)) panel.paramControls[row.paramOrId] = control;
         break;

@@ -14,8 +14,8 @@ using ControlsTest = EditorFixture;
 
 TEST(KnobScratch, OnlyTheLevelPanToneAndCWaveMixKnobsScratch)
 {
-    const std::set<int> scratching = {1, 7, 8, 14, 15, 20, 21, 25, 26, 27,
-                                      33, 34, 35, 36, 37, 38, 39};
+    const std::set<int> scratching = {1,  7,  8,  14, 15, 20, 21, 25, 26,
+                                      27, 33, 34, 35, 36, 37, 38, 39};
     for (int p = -1; p <= 70; ++p)
         EXPECT_EQ(isScratchParam(p), scratching.count(p) == 1) << p;
 }
@@ -30,8 +30,8 @@ struct ScratchCase
 TEST_F(ControlsTest, DraggingAScratchKnobWithTheVibeOnStartsAScratch)
 {
     const ScratchCase cases[] = {
-        {kBass, true},           {kBankCWaveMix, true}, {kDirectLevel, true},
-        {kBankAWaveMix, false},  {kVCFCutoff, false},  {kModulatorDestination, false},
+        {kBass, true},          {kBankCWaveMix, true}, {kDirectLevel, true},
+        {kBankAWaveMix, false}, {kVCFCutoff, false},   {kModulatorDestination, false},
     };
     renderer->start(48000.0, 256);
     open(true);
@@ -135,8 +135,8 @@ TEST_F(ControlsTest, TheTweakSwitchPressesPlainlyWhenLitAndOffersItsMenuWhenDark
     };
     // Button 1 sets Bank A Transpose to 12; tweak mode had 0.
     const MenuCase cases[] = {
-        {IMouseMod(false, true), 1, 12.0, 0},             // overwrite: the snapshot first
-        {IMouseMod(true, false, true), 0, 0.0, 0},        // shift: recall the snapshot
+        {IMouseMod(false, true), 1, 12.0, 0},               // overwrite: the snapshot first
+        {IMouseMod(true, false, true), 0, 0.0, 0},          // shift: recall the snapshot
         {IMouseMod(true, false, false, true), -1, 12.0, 1}, // control, dismissed: nothing
     };
     for (const MenuCase& c : cases)

@@ -39,11 +39,11 @@ struct Art
 
 // Frame sizes of the artwork; the tests lean on them only where a size is the point.
 constexpr Art kArt[] = {
-    {"back.png", 1, 2200, 1024}, {"back2.png", 1, 2200, 400},   {"button.png", 2, 52, 48},
-    {"knob.png", 65, 96, 96},    {"knob_big.png", 65, 112, 112}, {"knob_small.png", 65, 80, 80},
-    {"switch.png", 2, 48, 64},   {"switch5.png", 5, 128, 112},  {"flip.png", 2, 56, 48},
-    {"prev.png", 2, 44, 42},     {"next.png", 2, 44, 42},       {"edit.png", 2, 96, 42},
-    {"learn.png", 2, 96, 42},    {"unlearn.png", 2, 96, 42},    {"vibe.png", 2, 28, 28},
+    {"back.png", 1, 2200, 1024},  {"back2.png", 1, 2200, 400},    {"button.png", 2, 52, 48},
+    {"knob.png", 65, 96, 96},     {"knob_big.png", 65, 112, 112}, {"knob_small.png", 65, 80, 80},
+    {"switch.png", 2, 48, 64},    {"switch5.png", 5, 128, 112},   {"flip.png", 2, 56, 48},
+    {"prev.png", 2, 44, 42},      {"next.png", 2, 44, 42},        {"edit.png", 2, 96, 42},
+    {"learn.png", 2, 96, 42},     {"unlearn.png", 2, 96, 42},     {"vibe.png", 2, 28, 28},
     {"diagram.png", 2, 300, 150},
 };
 

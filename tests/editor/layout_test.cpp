@@ -27,14 +27,22 @@ bool hasClassOf(ControlKind kind, IControl* c)
     case ControlKind::Background:
     case ControlKind::Lamp:
         return dynamic_cast<IBitmapControl*>(c) != nullptr;
-    case ControlKind::SizeContext: return dynamic_cast<IKTSizeContextControl*>(c) != nullptr;
-    case ControlKind::UtilityKick: return dynamic_cast<IKTUtilityKick*>(c) != nullptr;
-    case ControlKind::VersionLabel: return dynamic_cast<ITextControl*>(c) != nullptr;
-    case ControlKind::LearnSwitch: return dynamic_cast<IKTSwitchMidiLearn*>(c) != nullptr;
-    case ControlKind::Switch: return dynamic_cast<IKTSwitchControl*>(c) != nullptr;
-    case ControlKind::Knob: return dynamic_cast<IKTKnobControl*>(c) != nullptr;
-    case ControlKind::PresetButton: return dynamic_cast<IKTPresetButton*>(c) != nullptr;
-    default: return false;
+    case ControlKind::SizeContext:
+        return dynamic_cast<IKTSizeContextControl*>(c) != nullptr;
+    case ControlKind::UtilityKick:
+        return dynamic_cast<IKTUtilityKick*>(c) != nullptr;
+    case ControlKind::VersionLabel:
+        return dynamic_cast<ITextControl*>(c) != nullptr;
+    case ControlKind::LearnSwitch:
+        return dynamic_cast<IKTSwitchMidiLearn*>(c) != nullptr;
+    case ControlKind::Switch:
+        return dynamic_cast<IKTSwitchControl*>(c) != nullptr;
+    case ControlKind::Knob:
+        return dynamic_cast<IKTKnobControl*>(c) != nullptr;
+    case ControlKind::PresetButton:
+        return dynamic_cast<IKTPresetButton*>(c) != nullptr;
+    default:
+        return false;
     }
 }
 
@@ -119,8 +127,8 @@ struct ModeCase
 TEST_F(LayoutTest, EachModePlacesMovesAndShowsItsControls)
 {
     open(false);
-    for (const ModeCase& mode : {ModeCase{false, {1100, 200}}, ModeCase{true, {1100, 512}},
-                                 ModeCase{false, {1100, 200}}})
+    for (const ModeCase& mode :
+         {ModeCase{false, {1100, 200}}, ModeCase{true, {1100, 512}}, ModeCase{false, {1100, 200}}})
     {
         SCOPED_TRACE(mode.editMode ? "edit" : "play");
         if (mode.editMode != plug().isEditMode()) press(panel->editSwitch);
@@ -153,11 +161,12 @@ TEST_F(LayoutTest, EachModePlacesMovesAndShowsItsControls)
             EXPECT_EQ(c->GetRECT().T, y) << "row of " << row.paramOrId;
 
             // Visibility.
-            bool editOnly = (row.paramOrId >= 13 && row.paramOrId <= 61 &&
-                             row.kind != ControlKind::Lamp) ||
-                            row.paramOrId == kVelocityToVCFEG || row.paramOrId == kVelocityToVCAEG ||
-                            row.paramOrId == kPhaserMode;
-            bool playOnly = row.paramOrId == kLeftPullSwitchId || row.paramOrId == kRightPullSwitchId;
+            bool editOnly =
+                (row.paramOrId >= 13 && row.paramOrId <= 61 && row.kind != ControlKind::Lamp) ||
+                row.paramOrId == kVelocityToVCFEG || row.paramOrId == kVelocityToVCAEG ||
+                row.paramOrId == kPhaserMode;
+            bool playOnly =
+                row.paramOrId == kLeftPullSwitchId || row.paramOrId == kRightPullSwitchId;
             if (row.bitmap && std::string(row.bitmap) == "back.png") editOnly = true;
             if (row.bitmap && std::string(row.bitmap) == "back2.png") playOnly = true;
             const bool visible = mode.editMode ? !playOnly : !editOnly;
@@ -338,7 +347,7 @@ TEST_F(LayoutTest, ClosingDropsEveryReferenceAndReopeningKeepsTheInstanceState)
     open(plug().isEditMode());
     EXPECT_TRUE(plug().isEditMode());
     EXPECT_EQ(panel->editSwitch->GetValue(), 1.0);
-    EXPECT_EQ(window(), std::make_pair(2200, 1024)); // the editor scale, 1.0 since the resize
+    EXPECT_EQ(window(), std::make_pair(2200, 1024));      // the editor scale, 1.0 since the resize
     EXPECT_EQ(panel->vintageVibeSwitch->GetValue(), 0.0); // starts off ...
     EXPECT_EQ(panel->vintageVibeLamp->GetValue(), 1.0);   // ... while the lamp shows the flag
     EXPECT_EQ(panel->learnSwitch->GetValue(), 0.0);

@@ -32,11 +32,15 @@ TEST_F(SizeMenuTest, ARightClickOnTheBackgroundOffersTheSizes)
     g->OnMouseUp(kBackgroundX, kBackgroundY, IMouseMod(true));
     EXPECT_TRUE(platform->menusShown.empty());
 
-    const std::vector<std::string> items = {
-        "Set Windows Size to 50%",  "Set Windows Size to 75%",  "Set Windows Size to 100%",
-        "Set Windows Size to 200%", "Set Windows Size to 400%", "Set Windows Size to 800%",
-        "-",                        "Save Window Size"};
-    const std::pair<int, int> windows[] = {{550, 256},   {825, 384},   {1100, 512},
+    const std::vector<std::string> items = {"Set Windows Size to 50%",
+                                            "Set Windows Size to 75%",
+                                            "Set Windows Size to 100%",
+                                            "Set Windows Size to 200%",
+                                            "Set Windows Size to 400%",
+                                            "Set Windows Size to 800%",
+                                            "-",
+                                            "Save Window Size"};
+    const std::pair<int, int> windows[] = {{550, 256},  {825, 384},   {1100, 512},
                                            {1555, 724}, {2200, 1024}, {2200, 1024}};
     auto rightClick = [this]
     {
@@ -61,7 +65,7 @@ TEST_F(SizeMenuTest, ARightClickOnTheBackgroundOffersTheSizes)
     platform->QueueMenuDismiss();
     rightClick();
     EXPECT_EQ(plug().editorScale(), 0.70710677f); // dismissed: nothing changed
-    platform->QueueMenuChoice({6}); // the separator chooses nothing
+    platform->QueueMenuChoice({6});               // the separator chooses nothing
     rightClick();
     EXPECT_EQ(plug().editorScale(), 0.70710677f);
 }
