@@ -295,13 +295,6 @@ void TARN::TweakAccess::refreshButtons()
     mTarn.refreshUI();
 }
 
-void TARN::refreshUI()
-{
-    // The editor shows the button state and mode from its idle timer; from here a request is
-    // all that may cross threads.
-    mRefreshUIRequested.store(true);
-}
-
 void TARN::setNoteOn(int note, int velocity)
 {
     for (Voice& voice : mVoices)

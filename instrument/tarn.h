@@ -10,6 +10,7 @@
 #include "engine/signalbus.h"
 #include "engine/vcf.h"
 #include "engine/voice.h"
+#include "instrument/editorview.h"
 #include "instrument/notefifo.h"
 #include "instrument/params.h"
 #include "instrument/synth.h"
@@ -20,6 +21,7 @@
 #include <cstdint>
 #include <memory>
 #include <random>
+#include <thread>
 #include <vector>
 
 // The instrument instance: owns every sound-producing module and renders stereo audio in
@@ -85,9 +87,32 @@ public:
     void pull(bool which, bool on) { mTweak.pull(which, on); }
 
     // Editor-side state (any thread).
-    void refreshUI();
     uint8_t buttonState() const { return mButtonState.load(); }
     bool isEditMode() const { return mEditMode.load() != 0; }
+
+    // The editor (tarn.editor.cpp). The instance keeps the editor's state (scale, mode,
+    // vintage vibe flag, button state); the controls belong to the view the layout function
+    // hands over. Any thread may call refreshUI, setEditMode and resizeUI: on the thread that
+    // opened the window they act at once, elsewhere they only leave a request that the idle
+    // timer carries out, so no control is touched off the UI thread.
+    //
+    // The editor library is above the instrument. The plug-in's registration (and any tool
+    // that shows the editor) sets a process-wide installer once; createGraphics runs it, and
+    // it installs the graphics context's factory and the layout function. Without one the
+    // instance has no editor.
+    using EditorInstaller = void (*)(TARN& plug);
+    static void setEditorInstaller(EditorInstaller installer);
+    void createGraphics() override;
+    // UI thread, from the layout function: the open window's panel, kept until it closes.
+    void attachEditorView(std::unique_ptr<EditorView> view);
+    EditorView* editorView() const { return mEditorView.get(); } // UI thread
+    void refreshUI();
+    void setEditMode(bool on);
+    void resizeUI(float scale) override;
+    // A size of the size menus; a value outside the table changes nothing.
+    void resizeUI(GUI::GUISize size);
+    void OnUIClose() override;
+    void OnIdle() override;
 
     // Read access for tests, tools and the editor.
     const OscBank& bank(int i) const { return *mBanks[i]; }
@@ -117,6 +142,7 @@ private:
     void renderSamples(int n, int position);
     void runOutputChain(double** outputs, int n);
     void forwardToVoices(int index, double value);
+    EditorView* viewOnThisThread() const;
     int chooseVoice(int note) const;
 
     // Modules, in construction order.
@@ -172,7 +198,10 @@ private:
     int mNoteCounter = 0;
     std::atomic<uint8_t> mButtonState{0};
     std::atomic<uint8_t> mEditMode{0};
-    std::atomic<bool> mRefreshUIRequested{false};
+    std::atomic<bool> mRefreshUIRequested{false}; // refreshUI asked off the UI thread
+    std::atomic<bool> mRelayoutRequested{false};  // setEditMode or resizeUI off the UI thread
+    std::unique_ptr<EditorView> mEditorView;      // UI thread; only while the window is open
+    std::atomic<std::thread::id> mEditorThread{}; // the thread that opened the window
     // Tweak mode acts on the instrument through its own parameter changes.
     class TweakAccess : public TweakMode::Instrument
     {

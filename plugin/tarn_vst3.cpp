@@ -1,6 +1,6 @@
 #include "plugin/tarn_vst3.h"
 
-#include "framework/graphics/IGraphics.h"
+#include "editor/layout.h"
 #include "framework/vst3/IPlugVST3_Factory.h"
 #include "instrument/config.h"
 #include "instrument/tarn.h"
@@ -15,6 +15,8 @@ IPlugVST3* MakePlug(const InstanceInfo& info)
 {
     static std::mutex creationMutex;
     std::lock_guard<std::mutex> lock(creationMutex);
+    // Instances made by the module have the editor; the instrument library alone has none.
+    TARN::setEditorInstaller(&tarn_editor::installEditor);
     return new TARN(info);
 }
 
@@ -26,22 +28,11 @@ namespace tarn
 namespace
 {
 
-// An instance whose editor lays out no panel of its own still opens an empty editor of its
-// configured size.
-void provideEditorContext(iplug::IPlugVST3& plug)
-{
-    if (!plug.HasUI() || plug.mMakeGraphicsFunc) return;
-    plug.mMakeGraphicsFunc = [&plug]
-    { return iplug::igraphics::MakeGraphics(plug, plug.GetEditorWidth(), plug.GetEditorHeight()); };
-}
-
 Steinberg::FUnknown* createInstance(void* /*context*/)
 {
     // An empty plug-in folder: the instance finds its bundle from the loaded module.
     iplug::IPlugVST3* plug = iplug::MakePlug(iplug::InstanceInfo());
-    if (!plug) return nullptr;
-    provideEditorContext(*plug);
-    return plug->AsUnknown();
+    return plug ? plug->AsUnknown() : nullptr;
 }
 
 } // namespace

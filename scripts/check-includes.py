@@ -56,6 +56,9 @@ def violation(source, target_path):
     if source == "instrument" and target == "graphics" and target_path != CLASS_CHAIN_DELEGATE:
         return ("the instrument sees of the graphics toolkit only its editor delegate (%s)"
                 % CLASS_CHAIN_DELEGATE)
+    if source == "instrument" and target == "editor":
+        return ("the instrument knows its editor only through instrument/editorview.h and the "
+                "installer the plug-in sets")
     if source == "instrument" and target in {"tools", "host", "plugin"}:
         return "the instrument knows nothing of the %s" % target
     if source in {"editor", "plugin"} and target == "host":

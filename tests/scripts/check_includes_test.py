@@ -49,6 +49,7 @@ WRONG_ARROWS = [
     ("instrument/tarn.cpp", "framework/graphics/platform/X11Platform.h"),
     ("instrument/tarn.cpp", "tools/factory-bank/factory_programs.h"),
     ("instrument/tarn.cpp", "host/offline.h"),
+    ("instrument/tarn.editor.cpp", "editor/panel.h"),
     ("tools/factory-bank/factory_programs.h", "instrument/tarn.h"),
     ("tools/tarn-render/main.cpp", "instrument/synth.h"),
     ("engine/voice.cpp", "host/offline.h"),
