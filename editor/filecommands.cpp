@@ -183,7 +183,7 @@ void reloadConfiguration(Synth& plug, IGraphics& g)
         inform(g, "The INI file does not exist.", "Problem with INI File");
 }
 
-void saveWindowSize(Synth& plug, IGraphics& g)
+void saveWindowSizeAndTell(Synth& plug, IGraphics& g)
 {
     storeWindowSize(plug, g);
     inform(g,
@@ -241,7 +241,7 @@ void runCommand(IGEditorDelegate* delegate, IControl* control, File::Command com
         if (confirmed(*g, kSaveConfigQuestion, plug->iniPath())) plug->saveConfig(File::kSaveAll);
         break;
     case File::kSaveWindowSize:
-        saveWindowSize(*plug, *g);
+        saveWindowSizeAndTell(*plug, *g);
         break;
     case File::kMidiThru:
         plug->setMidiThru(!plug->midiThru());
