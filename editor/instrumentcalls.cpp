@@ -33,7 +33,7 @@ void checkOnlineForUpdate(Synth& /*plug*/)
     // The instance's version check is not part of this build yet; the command does nothing.
 }
 
-std::string makerWebSite(const Synth& /*plug*/)
+std::string makerWebSite(Synth& /*plug*/)
 {
     return "https://www.kettletonemusic.com";
 }

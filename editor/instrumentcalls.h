@@ -34,6 +34,6 @@ void storeWindowSize(Synth& plug, iplug::igraphics::IGraphics& g);
 // Asks the maker's web server for a newer version and tells the user (blocks until answered).
 void checkOnlineForUpdate(Synth& plug);
 // The maker's web site, scheme and host, such as "https://www.example.com".
-std::string makerWebSite(const Synth& plug);
+std::string makerWebSite(Synth& plug);
 
 } // namespace tarn_editor

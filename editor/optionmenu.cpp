@@ -66,7 +66,7 @@ void IKTOptionMenu::OnMouseOut()
 // numbers agree throughout.
 void IKTOptionMenu::buildMenu()
 {
-    const Synth* plug = dynamic_cast<const Synth*>(GetDelegate());
+    Synth* plug = dynamic_cast<Synth*>(GetDelegate());
     const bool clipboard = plug && plug->hasClipboard();
     const bool startupBank = plug && !plug->startupBank().empty();
 
