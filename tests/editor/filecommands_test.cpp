@@ -138,6 +138,11 @@ TEST_F(FileCommands, SavedProgramLoadsBackWithTheEditsMadeBeforeSaving)
     run(File::kSaveProgram);
     ASSERT_TRUE(std::filesystem::exists(path));
     EXPECT_EQ(folderMemories().programs, files);
+    // The slot took the edit too: a recall that stores nothing brings it back.
+    const int current = plug().GetCurrentPresetIdx();
+    plug().RestorePreset(current == 0 ? 1 : 0);
+    plug().RestorePreset(current);
+    EXPECT_NEAR(plug().GetParam(kVCFCutoff)->Value(), 0.25, 1e-6);
 
     setPlain(plug(), kVCFCutoff, 0.75);
     platform().QueueChooserResult(path.c_str());
