@@ -99,6 +99,7 @@ public:
     void unsetStartupFxb();
     const std::string& iniPath() const { return mSettings.iniPath(); }
     const std::string& programFolder() const { return mSettings.programFolder(); }
+    const std::string& homeFolder() const { return mSettings.homeFolder(); } // "" without HOME
     bool startsInEditMode() const { return mSettings.startInEditMode(); }
     float editorScale() const { return mSettings.editorScale(); }
     // The editor keeps its draw scale here, so saveConfig writes what the user sees.

@@ -24,7 +24,12 @@ void Synth::changePreset(int index)
 {
     if (index < 0 || index >= NPresets()) return;
     ModifyCurrentPreset(nullptr);
-    InformHostOfParamChange(kProgramChangeParamId, index / static_cast<double>(NPresets() - 1));
+    // The host reads the program parameter back (getParamNormalized) to show the program, so
+    // its published value follows before the host hears of the change.
+    const double value = index / static_cast<double>(NPresets() - 1);
+    if (PublishedParam* programParam = FindParam(kProgramChangeParamId))
+        programParam->value = value;
+    InformHostOfParamChange(kProgramChangeParamId, value);
     RestorePreset(index);
     InformHostOfPresetChange();
     for (int i = 0; i < NParams(); ++i)

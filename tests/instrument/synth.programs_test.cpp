@@ -109,6 +109,24 @@ TEST(ProgramStore, EditorChangeKeepsEditsAndMidiChangeLosesThem)
     EXPECT_EQ(plug.GetCurrentPresetIdx(), 3);
 }
 
+// A host shows the program it reads back from the program-change parameter, so a program
+// chosen in the editor must reach that value, also after the host set another one.
+TEST(ProgramStore, EditorChangeSetsTheProgramParameterTheHostReadsBack)
+{
+    auto r = emptyInstrument();
+    TARN& plug = r->plug();
+    fillSlots(plug);
+    ASSERT_EQ(plug.initialize(nullptr), Steinberg::kResultOk); // publishes the parameters
+    ASSERT_EQ(plug.setParamNormalized(65537, 10.0 / 63.0), Steinberg::kResultOk);
+    for (int program : {37, 0, 63})
+    {
+        plug.changePreset(program);
+        EXPECT_EQ(plug.GetCurrentPresetIdx(), program);
+        EXPECT_DOUBLE_EQ(plug.getParamNormalized(65537), program / 63.0) << program;
+    }
+    plug.terminate();
+}
+
 TEST(ProgramStore, MidiProgramChangesOutsideTheListOrIgnoredChangeNothing)
 {
     auto r = emptyInstrument();

@@ -1,0 +1,296 @@
+#include "editor/filecommands.h"
+
+#include "editor/instrumentcalls.h"
+#include "editor/textcut.h"
+#include "framework/graphics/IControl.h"
+#include "framework/graphics/IGraphics.h"
+#include "instrument/synth.h"
+
+#include <cstring>
+
+namespace tarn_editor
+{
+
+using namespace iplug::igraphics;
+
+namespace
+{
+
+constexpr int kMaxMessageLength = 1023;  // a formatted box text is cut here
+constexpr size_t kMaxSuggestedName = 63; // bytes of the program name a save suggests
+constexpr const char* kSuggestedBankName = "TARN";
+constexpr const char* kLoadFailed = "Cannot load file!";
+constexpr const char* kSaveFailed = "Cannot save file!";
+constexpr const char* kErrorTitle = "Error";
+
+FolderMemories gFolders; // process-wide, UI thread
+
+// A question with Yes and No. Some commands go ahead on any answer but No, others only on
+// Yes; the two differ only for a box that can give a third answer.
+enum class Proceed
+{
+    UnlessNo,
+    OnlyOnYes,
+};
+
+struct Question
+{
+    const char* text; // may hold one %s for `detail`
+    const char* title;
+    Proceed proceed;
+};
+
+constexpr Question kPasteQuestion = {"Do you really want to overwrite the current program?",
+                                     "Paste Program", Proceed::UnlessNo};
+constexpr Question kInitQuestion = {"Do you really want to initialize the current program?",
+                                    "Initialize Program", Proceed::UnlessNo};
+constexpr Question kLoadStartupQuestion = {
+    "The Startup Bank is:\n%s\n\nDo you really want to reload all programs?", "Load Startup Bank",
+    Proceed::UnlessNo};
+constexpr Question kUnselectStartupQuestion = {
+    "The Startup Bank is:\n%s\n\nDo you really want to unselect it?", "Unselect Startup Bank",
+    Proceed::UnlessNo};
+constexpr Question kReloadConfigQuestion = {
+    "The INI configuration file is:\n%s\n\nDo you really want to reload it?",
+    "Reload Configuration", Proceed::OnlyOnYes};
+constexpr Question kSaveConfigQuestion = {
+    "The INI configuration file is:\n%s\n\nDo you really want to overwrite it?",
+    "Save Configuration", Proceed::OnlyOnYes};
+
+WDL_String formatted(const char* format, const std::string& detail)
+{
+    WDL_String text;
+    text.SetFormatted(kMaxMessageLength, format, detail.c_str());
+    return text;
+}
+
+bool confirmed(IGraphics& g, const Question& question, const std::string& detail = "")
+{
+    const int answer =
+        g.ShowMessageBox(formatted(question.text, detail).Get(), question.title, kMB_YESNO);
+    return question.proceed == Proceed::UnlessNo ? answer != kNO : answer == kYES;
+}
+
+void inform(IGraphics& g, const char* text, const char* title)
+{
+    g.ShowMessageBox(text, title, kMB_OK);
+}
+
+// The full path of the chosen file, empty when the user cancelled.
+std::string chooseFile(IGraphics& g, EFileAction action, const std::string& suggestedName,
+                       const std::string& startFolder, const char* extension)
+{
+    WDL_String fileName(suggestedName.c_str());
+    WDL_String folder(startFolder.c_str());
+    g.PromptForFile(fileName, folder, action, extension);
+    return fileName.Get();
+}
+
+// The folder part of `path` (see makeNewFilePath).
+std::string folderOf(const std::string& path)
+{
+    WDL_String chosen(path.c_str());
+    WDL_String folder;
+    makeNewFilePath(folder, chosen);
+    return folder.Get();
+}
+
+std::string suggestedProgramFileName(const Synth& plug)
+{
+    std::string name = cutText(plug.GetPresetName(plug.GetCurrentPresetIdx()), kMaxSuggestedName);
+    replaceIllegalFileChar(&name[0]);
+    return name;
+}
+
+void rememberFoldersOnce(const Synth& plug)
+{
+    if (gFolders.set) return;
+    gFolders.programs = plug.programFolder();
+    gFolders.startupBank = plug.homeFolder();
+    gFolders.set = true;
+}
+
+// Load Program, Save Program, Load Bank, Save Bank.
+void runProgramFileCommand(Synth& plug, IGraphics& g, File::Command command)
+{
+    const bool program = command == File::kLoadProgram || command == File::kSaveProgram;
+    const bool save = command == File::kSaveProgram || command == File::kSaveBank;
+    std::string suggested;
+    if (command == File::kSaveProgram) suggested = suggestedProgramFileName(plug);
+    if (command == File::kSaveBank) suggested = kSuggestedBankName;
+
+    const std::string path = chooseFile(g, save ? kFileSave : kFileOpen, suggested,
+                                        gFolders.programs, program ? "fxp" : "fxb");
+    if (path.empty()) return;
+
+    bool done = false;
+    if (save) plug.ModifyCurrentPreset(nullptr); // the file holds the edits made so far
+    switch (command)
+    {
+    case File::kLoadProgram:
+        done = plug.LoadPresetFromFXP(path.c_str());
+        break;
+    case File::kSaveProgram:
+        done = plug.SavePresetAsFXP(path.c_str());
+        break;
+    case File::kLoadBank:
+        done = plug.LoadBankFromFXB(path.c_str());
+        break;
+    default:
+        done = plug.SaveBankAsFXB(path.c_str());
+        break;
+    }
+    // The next chooser starts where the user went, whether or not the file could be used.
+    gFolders.programs = folderOf(path);
+    if (!done) inform(g, save ? kSaveFailed : kLoadFailed, kErrorTitle);
+}
+
+void selectStartupBank(Synth& plug, IGraphics& g)
+{
+    const std::string path = chooseFile(g, kFileOpen, "", gFolders.startupBank, "fxb");
+    if (path.empty()) return;
+    plug.setStartupFxb(path.c_str()); // loaded at the next start or by Load Startup Bank
+    gFolders.startupBank = folderOf(path);
+}
+
+void loadStartupBank(Synth& plug, IGraphics& g)
+{
+    const std::string path = plug.startupBank();
+    if (!confirmed(g, kLoadStartupQuestion, path)) return;
+    if (!plug.LoadBankFromFXB(path.c_str())) inform(g, kLoadFailed, kErrorTitle);
+}
+
+// A folder chooser stands in for a save chooser whose file name is thrown away.
+void chooseProgramFolder(Synth& plug, IGraphics& g)
+{
+    WDL_String folder(gFolders.programs.empty() ? plug.homeFolder().c_str()
+                                                : gFolders.programs.c_str());
+    g.PromptForDirectory(folder);
+    std::string chosen = folder.Get();
+    if (chosen.empty()) return;
+    while (!chosen.empty() && (chosen.back() == '/' || chosen.back() == '\\'))
+        chosen.pop_back();
+    gFolders.programs = chosen;
+    const WDL_String stored(chosen.c_str());
+    plug.storeProgramPath(&stored);
+}
+
+void reloadConfiguration(Synth& plug, IGraphics& g)
+{
+    if (!confirmed(g, kReloadConfigQuestion, plug.iniPath())) return;
+    constexpr int kNoIniFile = 11;
+    if (plug.loadConfig() == kNoIniFile)
+        inform(g, "The INI file does not exist.", "Problem with INI File");
+}
+
+void saveWindowSizeAndTell(Synth& plug, IGraphics& g)
+{
+    storeWindowSize(plug, g);
+    inform(g,
+           formatted("The current window size was saved to the INI configuration file:\n%s",
+                     plug.iniPath())
+               .Get(),
+           "Save Window Size");
+}
+
+} // namespace
+
+void runCommand(IGEditorDelegate* delegate, IControl* control, File::Command command)
+{
+    Synth* plug = dynamic_cast<Synth*>(delegate);
+    IGraphics* g = control ? control->GetUI() : nullptr;
+    if (!plug || !g) return;
+    rememberFoldersOnce(*plug);
+
+    switch (command)
+    {
+    case File::kCopyProgram:
+        plug->copyPreset();
+        break;
+    case File::kPasteProgram:
+        if (confirmed(*g, kPasteQuestion)) plug->pastePreset();
+        break;
+    case File::kInitProgram:
+        if (confirmed(*g, kInitQuestion)) plug->initProgram();
+        break;
+    case File::kLoadProgram:
+    case File::kSaveProgram:
+    case File::kLoadBank:
+    case File::kSaveBank:
+        runProgramFileCommand(*plug, *g, command);
+        break;
+    case File::kSelectStartupBank:
+        selectStartupBank(*plug, *g);
+        break;
+    case File::kLoadStartupBank:
+        loadStartupBank(*plug, *g);
+        break;
+    case File::kUnselectStartupBank:
+        if (confirmed(*g, kUnselectStartupQuestion, plug->startupBank())) plug->unsetStartupFxb();
+        break;
+    case File::kStartInEditMode:
+        plug->startInEditMode(!plug->startsInEditMode());
+        break;
+    case File::kDefaultProgramPath:
+        chooseProgramFolder(*plug, *g);
+        break;
+    case File::kReloadConfiguration:
+        reloadConfiguration(*plug, *g);
+        break;
+    case File::kSaveConfiguration:
+        if (confirmed(*g, kSaveConfigQuestion, plug->iniPath())) plug->saveConfig(File::kSaveAll);
+        break;
+    case File::kSaveWindowSize:
+        saveWindowSizeAndTell(*plug, *g);
+        break;
+    case File::kMidiThru:
+        plug->setMidiThru(!plug->midiThru());
+        plug->saveConfig(File::kMidiThru);
+        break;
+    case File::kIgnoreProgramChange:
+        plug->setIgnoreProgramChange(!plug->ignoreProgramChange());
+        plug->saveConfig(File::kIgnoreProgramChange);
+        break;
+    case File::kCheckForUpdate:
+        checkOnlineForUpdate(*plug);
+        break;
+    default:
+        break; // separators, submenus, and the items the menu handles itself
+    }
+}
+
+void makeNewFilePath(WDL_String& folder, WDL_String& path)
+{
+    folder.Set(path.Get());
+    const std::string full = path.Get();
+    for (size_t n = full.size(); n-- > 1;)
+    {
+        if (full[n] == '/' || full[n] == '\\')
+        {
+            folder.Set(full.c_str(), static_cast<int>(n));
+            return;
+        }
+    }
+    folder.Clear();
+}
+
+void replaceIllegalFileChar(char* name)
+{
+    if (!name) return;
+    for (; *name; ++name)
+    {
+        if (std::strchr("\"*/:<>?\\|", *name)) *name = '_';
+    }
+}
+
+const FolderMemories& folderMemories()
+{
+    return gFolders;
+}
+
+void forgetFolderMemories()
+{
+    gFolders = FolderMemories();
+}
+
+} // namespace tarn_editor

@@ -1,0 +1,39 @@
+#pragma once
+
+// The instrument operations the menus reach beyond the program store and the settings: the
+// window sizes, the saved window size, the online version check and the maker's web site. Each
+// is one call into the instance, kept here so the menus and file commands name it only once.
+//
+// Threads: UI thread only.
+
+#include <string>
+
+class Synth;
+
+namespace iplug
+{
+namespace igraphics
+{
+class IGraphics;
+}
+} // namespace iplug
+
+namespace tarn_editor
+{
+
+// Number of window sizes of the size menus ("50%" .. "800%").
+constexpr int kNumWindowSizes = 6;
+
+// The draw scale of window size `size` (0..5); 0 for anything else.
+float windowSizeScale(int size);
+// Resizes the open editor to window size `size`; other values change nothing.
+void resizeToWindowSize(Synth& plug, int size);
+// Saves the draw scale the editor shows now (also one reached by dragging its corner) as the
+// window size in the INI file.
+void storeWindowSize(Synth& plug, iplug::igraphics::IGraphics& g);
+// Asks the maker's web server for a newer version and tells the user (blocks until answered).
+void checkOnlineForUpdate(Synth& plug);
+// The maker's web site, scheme and host, such as "https://www.example.com".
+std::string makerWebSite(Synth& plug);
+
+} // namespace tarn_editor
