@@ -185,7 +185,7 @@ void reloadConfiguration(Synth& plug, IGraphics& g)
 
 void saveWindowSizeAndTell(Synth& plug, IGraphics& g)
 {
-    storeWindowSize(plug, g);
+    saveConfigAtDrawScale(plug, g, File::kSaveWindowSize);
     inform(g,
            formatted("The current window size was saved to the INI configuration file:\n%s",
                      plug.iniPath())
@@ -238,7 +238,8 @@ void runCommand(IGEditorDelegate* delegate, IControl* control, File::Command com
         reloadConfiguration(*plug, *g);
         break;
     case File::kSaveConfiguration:
-        if (confirmed(*g, kSaveConfigQuestion, plug->iniPath())) plug->saveConfig(File::kSaveAll);
+        if (confirmed(*g, kSaveConfigQuestion, plug->iniPath()))
+            saveConfigAtDrawScale(*plug, *g, File::kSaveAll);
         break;
     case File::kSaveWindowSize:
         saveWindowSizeAndTell(*plug, *g);

@@ -6,6 +6,8 @@
 //
 // Threads: UI thread only.
 
+#include "instrument/editorview.h"
+
 #include <string>
 
 class Synth;
@@ -22,15 +24,13 @@ namespace tarn_editor
 {
 
 // Number of window sizes of the size menus ("50%" .. "800%").
-constexpr int kNumWindowSizes = 6;
+constexpr int kNumWindowSizes = GUI::kNumGUISizes;
 
-// The draw scale of window size `size` (0..5); 0 for anything else.
-float windowSizeScale(int size);
 // Resizes the open editor to window size `size`; other values change nothing.
 void resizeToWindowSize(Synth& plug, int size);
-// Saves the draw scale the editor shows now (also one reached by dragging its corner) as the
-// window size in the INI file.
-void storeWindowSize(Synth& plug, iplug::igraphics::IGraphics& g);
+// saveConfig(command) with the draw scale the editor shows now (also one reached by dragging its
+// corner) as the saved window size; the editor keeps resizing to its own scale.
+void saveConfigAtDrawScale(Synth& plug, iplug::igraphics::IGraphics& g, int command);
 // Asks the maker's web server for a newer version and tells the user (blocks until answered).
 void checkOnlineForUpdate(Synth& plug);
 // The maker's web site, scheme and host, such as "https://www.example.com".

@@ -1,6 +1,9 @@
 #include "editor/menus.h"
 
 #include "editor/controls.h"
+#include "editor/filecommands.h"
+#include "editor/optionmenu.h"
+#include "editor/presetmenu.h"
 #include "framework/graphics/IGraphics.h"
 #include "instrument/filecommand.h"
 #include "instrument/tarn.h"
@@ -48,26 +51,12 @@ void IKTSizeContextControl::OnPopupMenuSelection(IPopupMenu* pMenu, int /*valIdx
     {
         plug->resizeUI(static_cast<GUI::GUISize>(chosen));
     }
-    else if (chosen == kSaveWindowSizeItem && GetUI())
+    else if (chosen == kSaveWindowSizeItem)
     {
-        saveConfigAtDrawScale(*plug, *GetUI(), File::kSaveWindowSize);
-        char text[1025];
-        std::snprintf(text, sizeof(text),
-                      "The current window size was saved to the INI configuration file:\n%s",
-                      plug->iniPath().c_str());
-        GetUI()->ShowMessageBox(text, "Save Window Size", kMB_OK);
+        runCommand(plug, this, File::kSaveWindowSize); // as the option menu's entry does
     }
 }
 
-void saveConfigAtDrawScale(TARN& plug, IGraphics& g, int command)
-{
-    // The settings write the editor scale; the size saved is the one on screen, while the
-    // editor keeps resizing to its own scale until a size is chosen again.
-    const float editorScale = plug.editorScale();
-    plug.setEditorScale(g.GetDrawScale());
-    plug.saveConfig(command);
-    plug.setEditorScale(editorScale);
-}
 
 IControl* attachMenuControl(IGraphics& g, const PanelControl& row)
 {
@@ -78,8 +67,16 @@ IControl* attachMenuControl(IGraphics& g, const PanelControl& row)
             IRECT(static_cast<float>(row.x), static_cast<float>(row.y),
                   static_cast<float>(row.right), static_cast<float>(row.bottom)),
             row.paramOrId));
-    case ControlKind::PresetMenu: // the program selector: not built yet
-    case ControlKind::OptionMenu: // the option menu: not built yet
+    case ControlKind::PresetMenu:
+        return g.AttachControl(new IKTPresetMenu(
+            IRECT(static_cast<float>(row.x), static_cast<float>(row.y),
+                  static_cast<float>(row.right), static_cast<float>(row.bottom)),
+            IRECT(static_cast<float>(kPresetNameBoxLeft), static_cast<float>(row.y),
+                  static_cast<float>(kPresetNameBoxRight), static_cast<float>(row.bottom))));
+    case ControlKind::OptionMenu:
+        return g.AttachControl(new IKTOptionMenu(
+            IRECT(static_cast<float>(row.x), static_cast<float>(row.y),
+                  static_cast<float>(row.right), static_cast<float>(row.bottom))));
     default:
         return nullptr;
     }

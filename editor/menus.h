@@ -1,7 +1,8 @@
 #pragma once
 
-// The controls of the panel that open menus. The window size menu is here; the program
-// selector and the option menu are attached through attachMenuControl, their entry point.
+// The controls of the panel that open menus: the window size menu is here, the program selector
+// (presetmenu.h) and the option menu (optionmenu.h) have files of their own; the layout attaches
+// all three through attachMenuControl.
 //
 // Threads: UI thread only.
 
@@ -25,14 +26,8 @@ public:
     void Draw(iplug::igraphics::IGraphics& /*g*/) override {}
 };
 
-// saveConfig(command) with the context's current draw scale (also one reached by dragging the
-// corner) as the window size written, leaving the instance's editor scale as it was. For
-// "Save Window Size" (20) and "Save Configuration" (-1).
-void saveConfigAtDrawScale(TARN& plug, iplug::igraphics::IGraphics& g, int command);
-
 // The entry point of the menu controls: attaches the control of a SizeContext, PresetMenu or
-// OptionMenu row of the panel and returns it, or nullptr when there is none (yet): the program
-// selector and the option menu are not built here so far, and their rows attach nothing.
+// OptionMenu row of the panel and returns it; nullptr for any other row.
 iplug::igraphics::IControl* attachMenuControl(iplug::igraphics::IGraphics& g,
                                               const tarn_panel::PanelControl& row);
 

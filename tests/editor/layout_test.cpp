@@ -4,6 +4,9 @@
 
 #include "editor_fixture.h"
 
+#include "editor/optionmenu.h"
+#include "editor/presetmenu.h"
+
 #include <cmath>
 #include <set>
 #include <thread>
@@ -41,17 +44,19 @@ bool hasClassOf(ControlKind kind, IControl* c)
         return dynamic_cast<IKTKnobControl*>(c) != nullptr;
     case ControlKind::PresetButton:
         return dynamic_cast<IKTPresetButton*>(c) != nullptr;
+    case ControlKind::PresetMenu:
+        return dynamic_cast<IKTPresetMenu*>(c) != nullptr;
+    case ControlKind::OptionMenu:
+        return dynamic_cast<IKTOptionMenu*>(c) != nullptr;
     default:
         return false;
     }
 }
 
-// Rows that put a control into the list: all but the corner resizer and, until the menus
-// exist, the program selector and the option menu.
+// Rows that put a control into the list: all but the corner resizer.
 bool attachesAControl(ControlKind kind)
 {
-    return kind != ControlKind::CornerResizer && kind != ControlKind::PresetMenu &&
-           kind != ControlKind::OptionMenu;
+    return kind != ControlKind::CornerResizer;
 }
 
 using LayoutTest = EditorFixture;
@@ -70,7 +75,11 @@ TEST_F(LayoutTest, AttachesThePanelTableInOrderWithClassesPositionsBitmapsAndPar
         EXPECT_TRUE(hasClassOf(want.kind, c));
         EXPECT_EQ(c->GetRECT().L, want.x);
         EXPECT_EQ(c->GetRECT().T, want.y);
-        if (want.right > 0)
+        if (want.kind == ControlKind::PresetMenu) // the number box and the name box
+        {
+            EXPECT_EQ(c->GetRECT(), IRECT(want.x, want.y, kPresetNameBoxRight, want.bottom));
+        }
+        else if (want.right > 0)
         {
             EXPECT_EQ(c->GetRECT(), IRECT(want.x, want.y, want.right, want.bottom));
         }
