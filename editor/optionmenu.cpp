@@ -5,6 +5,7 @@
 #include "framework/graphics/IGraphics.h"
 #include "instrument/synth.h"
 
+#include <cmath>
 #include <string>
 
 namespace tarn_editor
@@ -30,6 +31,37 @@ int checkedIf(bool checked)
 // The submenus' first items carry these commands; the others follow in order.
 constexpr int kFirstMidiCommand = File::kMidiThru;
 constexpr int kFirstOnlineCommand = File::kCheckForUpdate;
+
+// The choices of the expression settings in "Global MIDI Settings...": its items 3 to 5.
+constexpr int kPitchBendRanges[] = {0, 1, 2, 3, 5, 7, 12};
+constexpr int kPressurePercents[] = {0, 25, 50, 75, 100};
+enum MidiSubmenuItem
+{
+    kPitchBendRangeItem = 3,
+    kPressureToBrightnessItem,
+    kPressureToLevelItem,
+};
+
+IPopupMenu* pitchBendRangeMenu(int current)
+{
+    auto* menu = new IPopupMenu();
+    for (int range : kPitchBendRanges)
+        menu->AddItem(std::to_string(range).c_str(), IPopupMenu::kAppend,
+                      checkedIf(range == current));
+    return menu;
+}
+
+IPopupMenu* pressureMenu(double current)
+{
+    auto* menu = new IPopupMenu();
+    for (int percent : kPressurePercents)
+    {
+        const std::string label = std::to_string(percent) + "%";
+        menu->AddItem(label.c_str(), IPopupMenu::kAppend,
+                      checkedIf(std::lround(current * 100.0) == percent));
+    }
+    return menu;
+}
 
 std::string withoutScheme(const std::string& site)
 {
@@ -92,6 +124,13 @@ void IKTOptionMenu::buildMenu()
     midi->AddItem("MIDI Thru", File::kMidiThru, checkedIf(plug && plug->midiThru()));
     midi->AddItem("Ignore Program Change", File::kIgnoreProgramChange,
                   checkedIf(plug && plug->ignoreProgramChange()));
+    midi->AddSeparator();
+    midi->AddItem("Pitch Bend Range", kPitchBendRangeItem,
+                  pitchBendRangeMenu(plug ? plug->pitchBendRange() : -1));
+    midi->AddItem("Pressure to Brightness", kPressureToBrightnessItem,
+                  pressureMenu(plug ? plug->pressureToBrightness() : -1.0));
+    midi->AddItem("Pressure to Level", kPressureToLevelItem,
+                  pressureMenu(plug ? plug->pressureToLevel() : -1.0));
     mMenu.AddItem("Global MIDI Settings...", File::kGlobalMidiSettings, midi);
 
     mMenu.AddItem("Reload Configuration", File::kReloadConfiguration);
@@ -113,10 +152,39 @@ void IKTOptionMenu::buildMenu()
     mMenu.AddItem("Go Online...", File::kGoOnline, online);
 }
 
-IPopupMenu* IKTOptionMenu::submenuAt(int position) const
+IPopupMenu* IKTOptionMenu::submenuAt(int position, int inner) const
 {
     const IPopupMenu::Item* item = mMenu.GetItem(position);
-    return item ? item->GetSubmenu() : nullptr;
+    IPopupMenu* submenu = item ? item->GetSubmenu() : nullptr;
+    if (!submenu || inner < 0) return submenu;
+    const IPopupMenu::Item* innerItem = submenu->GetItem(inner);
+    return innerItem ? innerItem->GetSubmenu() : nullptr;
+}
+
+// A choice in one of the expression submenus: the setting takes it and is written at once,
+// like the other global MIDI settings. False when `pMenu` is none of them.
+bool IKTOptionMenu::chooseExpressionSetting(Synth& plug, IPopupMenu* pMenu, int chosen)
+{
+    constexpr int kRanges = static_cast<int>(sizeof(kPitchBendRanges) / sizeof(int));
+    constexpr int kPercents = static_cast<int>(sizeof(kPressurePercents) / sizeof(int));
+    if (pMenu == submenuAt(File::kGlobalMidiSettings, kPitchBendRangeItem))
+    {
+        if (chosen < 0 || chosen >= kRanges) return true;
+        plug.setPitchBendRange(kPitchBendRanges[chosen]);
+        plug.saveConfig(File::kPitchBendRange);
+        return true;
+    }
+    const bool brightness = pMenu == submenuAt(File::kGlobalMidiSettings, kPressureToBrightnessItem);
+    const bool level = pMenu == submenuAt(File::kGlobalMidiSettings, kPressureToLevelItem);
+    if (!brightness && !level) return false;
+    if (chosen < 0 || chosen >= kPercents) return true;
+    const double amount = kPressurePercents[chosen] / 100.0;
+    if (brightness)
+        plug.setPressureToBrightness(amount);
+    else
+        plug.setPressureToLevel(amount);
+    plug.saveConfig(brightness ? File::kPressureToBrightness : File::kPressureToLevel);
+    return true;
 }
 
 void IKTOptionMenu::OnPopupMenuSelection(IPopupMenu* pMenu, int /*valIdx*/)
@@ -129,6 +197,7 @@ void IKTOptionMenu::OnPopupMenuSelection(IPopupMenu* pMenu, int /*valIdx*/)
         resizeToWindowSize(*plug, chosen);
         return;
     }
+    if (chooseExpressionSetting(*plug, pMenu, chosen)) return;
     int command = chosen;
     if (pMenu == submenuAt(File::kGlobalMidiSettings)) command = kFirstMidiCommand + chosen;
     if (pMenu == submenuAt(File::kGoOnline)) command = kFirstOnlineCommand + chosen;

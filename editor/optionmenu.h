@@ -11,6 +11,8 @@
 #include "framework/graphics/IPopupMenu.h"
 #include "instrument/filecommand.h"
 
+class Synth;
+
 namespace tarn_editor
 {
 
@@ -35,7 +37,9 @@ public:
 
 private:
     void buildMenu();
-    iplug::igraphics::IPopupMenu* submenuAt(int position) const;
+    // The submenu at `position`, or the one at `inner` inside it.
+    iplug::igraphics::IPopupMenu* submenuAt(int position, int inner = -1) const;
+    bool chooseExpressionSetting(Synth& plug, iplug::igraphics::IPopupMenu* pMenu, int chosen);
 
     iplug::igraphics::IPopupMenu mMenu;
     CommandRunner mRunCommand;

@@ -1,7 +1,7 @@
 #pragma once
 
 // The numbered commands of the editor's option menu. The numbers are fixed: the menu passes
-// them, and saveConfig takes 20, 23 and 24 as its selectors.
+// them, and saveConfig takes 20, 23, 24 and 28 to 30 as its selectors.
 namespace File
 {
 
@@ -35,6 +35,10 @@ enum Command
     kUnused = 25,
     kCheckForUpdate = 26,
     kVisitWebSite = 27,
+    // The expression settings of "Global MIDI Settings...", chosen in their own submenus.
+    kPitchBendRange = 28,
+    kPressureToBrightness = 29,
+    kPressureToLevel = 30,
     kSaveAll = -1, // saveConfig: every key
 };
 

@@ -1,5 +1,8 @@
 #include "instrument/midilearn.h"
 
+#include <algorithm>
+#include <cmath>
+
 MidiLearn::MidiLearn()
 {
     for (std::atomic<int>& param : mControllerMap)
@@ -73,4 +76,19 @@ MidiLearn::Progress MidiLearn::apply()
     }
     mArmed = false;
     return Progress::kCompleted;
+}
+
+void MidiLearn::setPitchBendRange(int semitones)
+{
+    mPitchBendRange.store(std::min(std::max(semitones, 0), kMaxPitchBendRange));
+}
+
+void MidiLearn::setPressureToBrightness(double amount)
+{
+    if (!std::isnan(amount)) mPressureToBrightness.store(std::min(std::max(amount, 0.0), 1.0));
+}
+
+void MidiLearn::setPressureToLevel(double amount)
+{
+    if (!std::isnan(amount)) mPressureToLevel.store(std::min(std::max(amount, 0.0), 1.0));
 }

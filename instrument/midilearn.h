@@ -3,7 +3,8 @@
 #include <atomic>
 
 // MIDI learn and the global MIDI settings: which parameter each controller drives, the learn
-// and unlearn in progress, MIDI Thru and Ignore Program Change.
+// and unlearn in progress, MIDI Thru, Ignore Program Change, and how far pitch bend and pressure
+// reach.
 //
 // Learning binds a controller to a parameter from two halves that may arrive in either order:
 // the controller (with MIDI, audio thread) and the parameter (with any parameter change). A
@@ -59,6 +60,15 @@ public:
     bool midiThru() const { return mMidiThru.load(std::memory_order_relaxed); }
     void setIgnoreProgramChange(bool on) { mIgnoreProgramChange.store(on); }
     bool ignoreProgramChange() const { return mIgnoreProgramChange.load(std::memory_order_relaxed); }
+    // Expression: neither part of a program nor of the state chunk. Out-of-range values are
+    // clamped, NaN is ignored.
+    static constexpr int kMaxPitchBendRange = 12;
+    void setPitchBendRange(int semitones); // 0..12, default 2; 0 turns bending off
+    int pitchBendRange() const { return mPitchBendRange.load(std::memory_order_relaxed); }
+    void setPressureToBrightness(double amount); // 0..1 (0 to 100%), default 0.5
+    double pressureToBrightness() const { return mPressureToBrightness.load(std::memory_order_relaxed); }
+    void setPressureToLevel(double amount); // 0..1 (0 to 100%), default 0
+    double pressureToLevel() const { return mPressureToLevel.load(std::memory_order_relaxed); }
 
 private:
     void releaseParam(int param);
@@ -70,4 +80,7 @@ private:
     std::atomic<int> mParam{-1};       // parameter touched while armed, or -1
     std::atomic<bool> mMidiThru{false};
     std::atomic<bool> mIgnoreProgramChange{false};
+    std::atomic<int> mPitchBendRange{2};            // semitones at full bend
+    std::atomic<double> mPressureToBrightness{0.5}; // 0..1
+    std::atomic<double> mPressureToLevel{0.0};      // 0..1
 };

@@ -91,7 +91,7 @@ public:
     // Reads every key; returns 11 when the INI file does not exist, else 0.
     int loadConfig();
     // Writes the keys a File::Command selects (20 scale, 23 MIDI Thru, 24 Ignore Program
-    // Change; the startup bank always), or every key for -1.
+    // Change, 28 to 30 the expression settings; the startup bank always), or every key for -1.
     void saveConfig(int command);
     void storeProgramPath(const WDL_String* folder);
     void startInEditMode(bool on);
@@ -108,6 +108,13 @@ public:
     // MIDI Thru (any thread).
     void setMidiThru(bool on) { mMidiLearn.setMidiThru(on); }
     bool midiThru() const { return mMidiLearn.midiThru(); }
+    // How far pitch bend and pressure reach (any thread; midilearn.h).
+    void setPitchBendRange(int semitones) { mMidiLearn.setPitchBendRange(semitones); }
+    int pitchBendRange() const { return mMidiLearn.pitchBendRange(); }
+    void setPressureToBrightness(double amount) { mMidiLearn.setPressureToBrightness(amount); }
+    double pressureToBrightness() const { return mMidiLearn.pressureToBrightness(); }
+    void setPressureToLevel(double amount) { mMidiLearn.setPressureToLevel(amount); }
+    double pressureToLevel() const { return mMidiLearn.pressureToLevel(); }
 
     // Online version check (synth.version.cpp), UI thread: asks the maker's web server for the
     // latest release and tells the user in the editor's message boxes; blocks until the server

@@ -1,25 +1,7 @@
 // Expressive playing: pitch bend and channel and key pressure.
 #include "instrument/tarn.h"
 
-#include <algorithm>
-#include <cmath>
-
 using namespace iplug;
-
-void TARN::setPitchBendRange(int semitones)
-{
-    mPitchBendRange.store(std::min(std::max(semitones, 0), 12));
-}
-
-void TARN::setPressureToBrightness(double amount)
-{
-    if (!std::isnan(amount)) mPressureToBrightness.store(std::min(std::max(amount, 0.0), 1.0));
-}
-
-void TARN::setPressureToLevel(double amount)
-{
-    if (!std::isnan(amount)) mPressureToLevel.store(std::min(std::max(amount, 0.0), 1.0));
-}
 
 void TARN::takeExpression(const IMidiMsg& msg)
 {
@@ -54,13 +36,13 @@ void TARN::takeExpression(const IMidiMsg& msg)
 // the current amounts.
 void TARN::applyExpression()
 {
-    const double bend = mBendPosition * mPitchBendRange.load(std::memory_order_relaxed);
+    const double bend = mBendPosition * mMidiLearn.pitchBendRange();
     for (OscBank* bank : mBanks)
         bank->setPitchBend(bend);
     mChannelPressure.update();
     mExpression.channelPressure = mChannelPressure.value;
-    mExpression.toBrightness = mPressureToBrightness.load(std::memory_order_relaxed);
-    mExpression.toLevel = mPressureToLevel.load(std::memory_order_relaxed);
+    mExpression.toBrightness = mMidiLearn.pressureToBrightness();
+    mExpression.toLevel = mMidiLearn.pressureToLevel();
 }
 
 // Back to rest through the glides, so sounding notes do not jump.

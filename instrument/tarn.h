@@ -58,15 +58,7 @@ public:
     void setSustain(bool on);
 
     // Expressive playing (tarn.expression.cpp): pitch bend bends the three banks, channel and
-    // key pressure open the VCF and raise the level. The three amounts are global MIDI
-    // settings, neither part of a program nor of the state chunk. Any thread; the audio thread
-    // takes them at its next control block. Out-of-range values are clamped, NaN is ignored.
-    void setPitchBendRange(int semitones); // 0..12, default 2; 0 turns bending off
-    int pitchBendRange() const { return mPitchBendRange.load(); }
-    void setPressureToBrightness(double amount); // 0..1 (0 to 100%), default 0.5
-    double pressureToBrightness() const { return mPressureToBrightness.load(); }
-    void setPressureToLevel(double amount); // 0..1 (0 to 100%), default 0
-    double pressureToLevel() const { return mPressureToLevel.load(); }
+    // key pressure open the VCF and raise the level, by the global MIDI settings of Synth.
 
     // Vintage vibe noise player. The switch and startWave belong to the editor's thread; the
     // request reaches the audio thread at its next chunk. `random` picks the click or the
@@ -189,9 +181,6 @@ private:
     double mBendPosition = 0.0; // -1 (full down) .. 0 (centre) .. 1 (full up)
     Glide mChannelPressure;     // 0..1
     Voice::Expression mExpression;
-    std::atomic<int> mPitchBendRange{2};           // semitones at full bend, 0..12
-    std::atomic<double> mPressureToBrightness{0.5}; // 0..1
-    std::atomic<double> mPressureToLevel{0.0};      // 0..1
     bool mBassOn = false, mTrebleOn = false, mPhaserOn = false;
     NoisePlayer mNoisePlayer; // the vintage vibe's clicks and scratches
     bool mSustainPedal = false;

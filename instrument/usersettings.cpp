@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -49,6 +50,19 @@ int parseMappedParam(const char* value)
     return static_cast<int>(parsed);
 }
 
+// A pressure amount (0..1) as the whole percent the file holds.
+int percent(double amount)
+{
+    return static_cast<int>(std::lround(amount * 100.0));
+}
+
+void writeNumber(const char* section, const char* key, int number, const char* path)
+{
+    char text[16];
+    std::snprintf(text, sizeof(text), "%i", number);
+    ini::WritePrivateProfileString(section, key, text, path);
+}
+
 } // namespace
 
 bool UserSettings::locate(const std::string& settingsFolder)
@@ -73,6 +87,18 @@ bool UserSettings::readFlag(const char* section, const char* key, bool current) 
                                  mIniPath.c_str());
     if (value[0] == '\0') return current;
     return std::strcmp(value, "true") == 0; // only the lower-case word counts
+}
+
+int UserSettings::readNumber(const char* section, const char* key, int current, int min,
+                             int max) const
+{
+    char value[kShortBuffer];
+    ini::GetPrivateProfileString(section, key, "", value, kShortBuffer, mIniPath.c_str());
+    char* end = nullptr;
+    errno = 0;
+    const long number = std::strtol(value, &end, 10);
+    if (end == value || errno == ERANGE) return current;
+    return static_cast<int>(std::min<long>(std::max<long>(number, min), max));
 }
 
 UserSettings::Loaded UserSettings::load(MidiLearn& midi)
@@ -106,6 +132,14 @@ UserSettings::Loaded UserSettings::load(MidiLearn& midi)
     midi.setMidiThru(readFlag(kMidiGlobal, "MIDI Thru", midi.midiThru()));
     midi.setIgnoreProgramChange(
         readFlag(kMidiGlobal, "Ignore Program Change", midi.ignoreProgramChange()));
+    midi.setPitchBendRange(readNumber(kMidiGlobal, "Pitch Bend Range", midi.pitchBendRange(), 0,
+                                      MidiLearn::kMaxPitchBendRange));
+    midi.setPressureToBrightness(
+        readNumber(kMidiGlobal, "Pressure to Brightness", percent(midi.pressureToBrightness()),
+                   0, 100) / 100.0);
+    midi.setPressureToLevel(
+        readNumber(kMidiGlobal, "Pressure to Level", percent(midi.pressureToLevel()), 0, 100) /
+        100.0);
 
     // A missing key clears the assignment; text that is no number gives -1, except "0...".
     for (int c = 0; c < MidiLearn::kNumControllers; ++c)
@@ -136,6 +170,12 @@ void UserSettings::save(int command, const MidiLearn& midi) const
     if (command == File::kSaveAll || command == File::kIgnoreProgramChange)
         ini::WritePrivateProfileString(kMidiGlobal, "Ignore Program Change",
                                        text(midi.ignoreProgramChange()), path);
+    if (command == File::kSaveAll || command == File::kPitchBendRange)
+        writeNumber(kMidiGlobal, "Pitch Bend Range", midi.pitchBendRange(), path);
+    if (command == File::kSaveAll || command == File::kPressureToBrightness)
+        writeNumber(kMidiGlobal, "Pressure to Brightness", percent(midi.pressureToBrightness()), path);
+    if (command == File::kSaveAll || command == File::kPressureToLevel)
+        writeNumber(kMidiGlobal, "Pressure to Level", percent(midi.pressureToLevel()), path);
     if (command == File::kSaveAll)
     {
         ini::WritePrivateProfileSection(kMidiControl, "", path);

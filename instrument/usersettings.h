@@ -27,7 +27,8 @@ public:
     // Reads every key into this object and `midi`; a missing controller key clears it.
     Loaded load(MidiLearn& midi);
     // Writes the keys a File::Command selects (20 scale, 23 MIDI Thru, 24 Ignore Program
-    // Change; the startup bank always), or every key for -1.
+    // Change, 28 Pitch Bend Range, 29 and 30 the pressure amounts; the startup bank always), or
+    // every key for -1.
     void save(int command, const MidiLearn& midi) const;
     // Each writes its own key at once.
     void storeProgramFolder(const std::string* folder);
@@ -47,6 +48,8 @@ public:
 
 private:
     bool readFlag(const char* section, const char* key, bool current) const;
+    // A whole number in `min`..`max`; `current` when the key is missing or holds no number.
+    int readNumber(const char* section, const char* key, int current, int min, int max) const;
 
     std::string mHomeFolder;    // $HOME, "" when unset
     std::string mIniPath;       // <settings folder>/tarn.ini

@@ -83,7 +83,9 @@ TEST_F(OptionMenu, ItemsSitAtTheirCommandNumbers)
         int position;
         std::vector<std::string> items;
     } submenus[] = {
-        {File::kGlobalMidiSettings, {"MIDI Thru", "Ignore Program Change"}},
+        {File::kGlobalMidiSettings,
+         {"MIDI Thru", "Ignore Program Change", "-", "Pitch Bend Range", "Pressure to Brightness",
+          "Pressure to Level"}},
         {File::kWindowSize, {"50%", "75%", "100%", "200%", "400%", "800%"}},
         {File::kGoOnline, {"Check Online for Update", "Visit www.kettletonemusic.com"}},
     };
@@ -182,4 +184,48 @@ TEST_F(OptionMenu, HandCursorWhileTheMouseIsOver)
     menuControl().OnMouseOut();
     EXPECT_EQ(editor->ui().GetMouseCursor(), kArrowCursor);
     EXPECT_FALSE(menuControl().GetMouseIsOver());
+}
+
+TEST_F(OptionMenu, ExpressionSubmenusCheckTheCurrentValueAndWriteTheChoiceAtOnce)
+{
+    menuControl().setCommandRunner(recordCommand);
+    choose({});
+    const IPopupMenu* midi = menu().GetItem(File::kGlobalMidiSettings)->GetSubmenu();
+    ASSERT_NE(midi, nullptr);
+    const struct
+    {
+        int item;
+        std::vector<std::string> texts;
+        int checked; // the defaults: 2 semitones, 50% and 0%
+    } submenus[] = {
+        {3, {"0", "1", "2", "3", "5", "7", "12"}, 2},
+        {4, {"0%", "25%", "50%", "75%", "100%"}, 2},
+        {5, {"0%", "25%", "50%", "75%", "100%"}, 0},
+    };
+    for (const auto& s : submenus)
+    {
+        const IPopupMenu* sub = midi->GetItem(s.item)->GetSubmenu();
+        ASSERT_NE(sub, nullptr) << s.item;
+        EXPECT_EQ(itemTexts(*sub), s.texts) << s.item;
+        for (int i = 0; i < sub->NItems(); ++i)
+            EXPECT_EQ(sub->GetItem(i)->GetChecked(), i == s.checked) << s.item << " " << i;
+    }
+
+    choose({File::kGlobalMidiSettings, 3, 6});
+    choose({File::kGlobalMidiSettings, 4, 4});
+    choose({File::kGlobalMidiSettings, 5, 1});
+    EXPECT_TRUE(gCommandsRun.empty()); // settings, not commands
+    EXPECT_EQ(plug().pitchBendRange(), 12);
+    EXPECT_DOUBLE_EQ(plug().pressureToBrightness(), 1.0);
+    EXPECT_DOUBLE_EQ(plug().pressureToLevel(), 0.25);
+    const std::string ini = iniText();
+    EXPECT_NE(ini.find("Pitch Bend Range=12\n"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("Pressure to Brightness=100\n"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("Pressure to Level=25\n"), std::string::npos) << ini;
+
+    choose({}); // the menu shows the new values
+    const IPopupMenu* bend =
+        menu().GetItem(File::kGlobalMidiSettings)->GetSubmenu()->GetItem(3)->GetSubmenu();
+    EXPECT_TRUE(bend->GetItem(6)->GetChecked());
+    EXPECT_FALSE(bend->GetItem(2)->GetChecked());
 }

@@ -79,13 +79,71 @@ TEST(Settings, SaveConfigurationWritesTheExampleFile)
     plug->setMappedParam(74, 12);
     plug->setEditorScale(0.5f);
     plug->saveConfig(File::kSaveAll);
-    EXPECT_EQ(folder.read(), kExampleSettingsFile);
+    // The example, and the expression settings at their defaults in the same section.
+    std::string expected = kExampleSettingsFile;
+    const std::string thru = "MIDI Thru=true\n";
+    expected.insert(expected.find(thru) + thru.size(),
+                    "Pitch Bend Range=2\nPressure to Brightness=50\nPressure to Level=0\n");
+    EXPECT_EQ(folder.read(), expected);
 
     // Only the selected keys; the startup bank always.
-    SettingsFolder other("selected");
-    auto second = other.instrument();
-    second->saveConfig(File::kMidiThru);
-    EXPECT_EQ(other.read(), "[MIDI Global]\nMIDI Thru=false\n\n[Startup Bank]\nFile=\n\n");
+    const struct
+    {
+        int command;
+        const char* midiGlobal;
+    } selected[] = {
+        {File::kMidiThru, "MIDI Thru=false\n"},
+        {File::kPitchBendRange, "Pitch Bend Range=2\n"},
+        {File::kPressureToBrightness, "Pressure to Brightness=50\n"},
+        {File::kPressureToLevel, "Pressure to Level=0\n"},
+    };
+    for (const auto& c : selected)
+    {
+        SettingsFolder other("selected");
+        auto second = other.instrument();
+        second->saveConfig(c.command);
+        EXPECT_EQ(other.read(), std::string("[MIDI Global]\n") + c.midiGlobal +
+                                    "\n[Startup Bank]\nFile=\n\n");
+    }
+}
+
+TEST(Settings, ExpressionSettingsSurviveARestartAndOddValuesAreKeptInRange)
+{
+    SettingsFolder folder("expression");
+    {
+        auto plug = folder.instrument();
+        plug->setPitchBendRange(7);
+        plug->setPressureToBrightness(0.25);
+        plug->setPressureToLevel(1.0);
+        plug->saveConfig(File::kSaveAll);
+    }
+    auto restarted = folder.instrument();
+    EXPECT_EQ(restarted->pitchBendRange(), 7);
+    EXPECT_DOUBLE_EQ(restarted->pressureToBrightness(), 0.25);
+    EXPECT_DOUBLE_EQ(restarted->pressureToLevel(), 1.0);
+
+    UserSettings settings;
+    MidiLearn midi;
+    settings.locate(folder.path.string());
+    const struct
+    {
+        const char* file;
+        int range;
+        double brightness, level;
+    } cases[] = {
+        {"Pitch Bend Range=40\nPressure to Brightness=-5\nPressure to Level=250\n", 12, 0.0, 1.0},
+        {"Pitch Bend Range=x\nPressure to Brightness=\nPressure to Level=33abc\n", 2, 0.5, 0.33},
+        {"Pitch Bend Range=0\n", 0, 0.5, 0.0},
+    };
+    for (const auto& c : cases)
+    {
+        MidiLearn fresh;
+        folder.write(std::string("[MIDI Global]\n") + c.file);
+        settings.load(fresh);
+        EXPECT_EQ(fresh.pitchBendRange(), c.range) << c.file;
+        EXPECT_DOUBLE_EQ(fresh.pressureToBrightness(), c.brightness) << c.file;
+        EXPECT_DOUBLE_EQ(fresh.pressureToLevel(), c.level) << c.file;
+    }
 }
 
 // The settings part alone, with the MIDI settings it fills.
