@@ -36,6 +36,7 @@ void TARN::takeExpression(const IMidiMsg& msg)
 // the current amounts.
 void TARN::applyExpression()
 {
+    if (mExpressionResetRequested.exchange(false, std::memory_order_relaxed)) resetExpression();
     const double bend = mBendPosition * mMidiLearn.pitchBendRange();
     for (OscBank* bank : mBanks)
         bank->setPitchBend(bend);
@@ -52,4 +53,10 @@ void TARN::resetExpression()
     mChannelPressure.setTarget(0.0);
     for (Voice& voice : mVoices)
         voice.setPolyPressure(0.0);
+}
+
+void TARN::OnRestoreState()
+{
+    mExpressionResetRequested.store(true, std::memory_order_relaxed);
+    Synth::OnRestoreState();
 }

@@ -42,6 +42,9 @@ public:
     void OnReset() override;
     void OnParamChange(int index) override;
     using Synth::OnParamChange;
+    // After any program recall or state restore: bend and pressure return to rest at the next
+    // control block, as they do at once for a MIDI program change.
+    void OnRestoreState() override;
     void ProcessMidiMsg(const iplug::IMidiMsg& msg) override;
     void allNotesOff() override;
     void initParameters() override;
@@ -181,6 +184,7 @@ private:
     double mBendPosition = 0.0; // -1 (full down) .. 0 (centre) .. 1 (full up)
     Glide mChannelPressure;     // 0..1
     Voice::Expression mExpression;
+    std::atomic<bool> mExpressionResetRequested{false}; // a recall off the audio thread
     bool mBassOn = false, mTrebleOn = false, mPhaserOn = false;
     NoisePlayer mNoisePlayer; // the vintage vibe's clicks and scratches
     bool mSustainPedal = false;

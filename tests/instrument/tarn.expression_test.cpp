@@ -356,6 +356,30 @@ TEST(Expression, AllNotesOffAndProgramChangeReturnToRest)
     }
 }
 
+TEST(Expression, AProgramChosenInTheEditorOrByTheHostReturnsToRest)
+{
+    struct Case
+    {
+        const char* name;
+        void (*choose)(TARN& plug);
+    } cases[] = {
+        {"editor", [](TARN& plug) { plug.changePreset(3); }},
+        {"host", [](TARN& plug) { plug.RestorePreset(3); }},
+    };
+    for (const Case& c : cases)
+    {
+        auto r = instrumentWith(bankAOnly);
+        renderLeft(*r, 4800,
+                   {noteOn(0, 60), bend(0, 16383), channelPressure(0, 100), keyPressure(10, 60, 90)});
+        ASSERT_GT(r->plug().bank(0).bend.value, 0.0);
+        c.choose(r->plug());
+        renderLeft(*r, 1024, {}); // longer than a glide
+        EXPECT_EQ(r->plug().bank(0).bend.value, 0.0) << c.name;
+        EXPECT_EQ(r->plug().channelPressure(), 0.0) << c.name;
+        EXPECT_EQ(r->plug().voice(0).polyPressure.value, 0.0) << c.name;
+    }
+}
+
 TEST(Expression, SettingsAreClamped)
 {
     auto r = startedInstrument(kRate, 512);
