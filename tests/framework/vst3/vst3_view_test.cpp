@@ -8,6 +8,7 @@
 #include "framework/vst3/IPlugVST3.h"
 #include "framework/vst3/IPlugVST3View.h"
 #include "host/vst3host.h"
+#include "instrument/config.h"
 
 #include <gtest/gtest.h>
 
@@ -24,22 +25,14 @@ using namespace iplug::igraphics;
 namespace
 {
 
+// The instrument's editor sizes and limits on a small instance of a few parameters.
 Config viewConfig(bool hasUI)
 {
-    Config config;
+    Config config = MakeTARNConfig();
     config.nParams = 4;
     config.nPresets = 1;
-    config.channelIOStr = "0-2";
     config.pluginName = "ViewTest";
-    config.plugIsInstrument = true;
     config.plugHasUI = hasUI;
-    config.plugWidth = 1100;
-    config.plugHeight = 512;
-    config.plugMinWidth = 550;
-    config.plugMinHeight = 256;
-    config.plugMaxWidth = 2200;
-    config.plugMaxHeight = 1024;
-    config.plugHostResize = false;
     return config;
 }
 
