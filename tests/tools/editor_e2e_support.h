@@ -266,13 +266,19 @@ inline bool writePng(const std::string& path, const Image& image)
     return ok;
 }
 
-// Where two images differ: pixels off by more than `tolerance` in some channel.
+// Where two images differ: pixels off by more than `tolerance` in some channel. Scattered
+// differences (glyph edges of another font rasteriser) spread thin; a missing or moved control
+// fills whole tiles, so the worst tile is reported too.
 struct Difference
 {
+    static constexpr int kTile = 12;
+
     bool sameSize = false;
     long differing = 0;
     long total = 0;
     int left = 0, top = 0, right = -1, bottom = -1;
+    double worstTile = 0.0; // the largest fraction of differing pixels in one tile
+    int worstTileX = 0, worstTileY = 0;
 
     double fraction() const { return total ? static_cast<double>(differing) / total : 1.0; }
     std::string where() const
@@ -280,7 +286,9 @@ struct Difference
         return std::to_string(differing) + " of " + std::to_string(total) +
                " pixels differ, within x " + std::to_string(left) + ".." +
                std::to_string(right) + ", y " + std::to_string(top) + ".." +
-               std::to_string(bottom);
+               std::to_string(bottom) + "; worst tile at " + std::to_string(worstTileX) + ", " +
+               std::to_string(worstTileY) + " (" + std::to_string(int(worstTile * 100)) +
+               "% of its pixels)";
     }
 };
 
@@ -292,6 +300,9 @@ inline Difference compare(const Image& a, const Image& b, int tolerance)
     d.total = static_cast<long>(a.pixels.size());
     d.left = a.width;
     d.top = a.height;
+    const int tilesX = (a.width + Difference::kTile - 1) / Difference::kTile;
+    const int tilesY = (a.height + Difference::kTile - 1) / Difference::kTile;
+    std::vector<int> tiles(static_cast<size_t>(tilesX * tilesY), 0);
     for (int y = 0; y < a.height; ++y)
         for (int x = 0; x < a.width; ++x)
         {
@@ -301,10 +312,23 @@ inline Difference compare(const Image& a, const Image& b, int tolerance)
                 off = off || std::abs(channel(p, shift) - channel(q, shift)) > tolerance;
             if (!off) continue;
             ++d.differing;
+            ++tiles[static_cast<size_t>((y / Difference::kTile) * tilesX + x / Difference::kTile)];
             d.left = std::min(d.left, x);
             d.top = std::min(d.top, y);
             d.right = std::max(d.right, x);
             d.bottom = std::max(d.bottom, y);
+        }
+    for (int ty = 0; ty < tilesY; ++ty)
+        for (int tx = 0; tx < tilesX; ++tx)
+        {
+            const int w = std::min(Difference::kTile, a.width - tx * Difference::kTile);
+            const int h = std::min(Difference::kTile, a.height - ty * Difference::kTile);
+            const double fraction =
+                static_cast<double>(tiles[static_cast<size_t>(ty * tilesX + tx)]) / (w * h);
+            if (fraction <= d.worstTile) continue;
+            d.worstTile = fraction;
+            d.worstTileX = tx * Difference::kTile;
+            d.worstTileY = ty * Difference::kTile;
         }
     return d;
 }

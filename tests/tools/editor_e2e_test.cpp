@@ -181,10 +181,10 @@ protected:
                 if (!mScreen->grab(window, actual)) return false;
                 if (factor > 1) actual = actual.downsampled(factor);
                 difference = compare(actual, expected, kTolerance);
-                return difference.sameSize && difference.fraction() <= kAllowedFraction;
+                return matches(difference);
             },
             3000);
-        const bool same = difference.sameSize && difference.fraction() <= kAllowedFraction;
+        const bool same = matches(difference);
         if (!same)
         {
             const std::string dir = std::string(TARN_BINARY_DIR) + "/e2e-actual";
@@ -194,7 +194,7 @@ protected:
         EXPECT_TRUE(difference.sameSize)
             << name << ": " << actual.width << " x " << actual.height << ", expected "
             << expected.width << " x " << expected.height;
-        EXPECT_LE(difference.fraction(), kAllowedFraction)
+        EXPECT_TRUE(matches(difference))
             << name << ": " << difference.where() << "; actual image in " TARN_BINARY_DIR
             << "/e2e-actual/" << name;
     }
@@ -247,8 +247,16 @@ protected:
         return std::strtod(text.c_str(), nullptr);
     }
 
+    static bool matches(const Difference& d)
+    {
+        return d.sameSize && d.fraction() <= kAllowedFraction && d.worstTile <= kAllowedInATile;
+    }
+
+    // Per channel; anti-aliasing and hinting of another cairo or FreeType stay within it or
+    // touch few pixels, while a control that is missing, moved or in another state does not.
     static constexpr int kTolerance = 40;
-    static constexpr double kAllowedFraction = 0.02;
+    static constexpr double kAllowedFraction = 0.01;
+    static constexpr double kAllowedInATile = 0.5;
 
     static Xvfb* sXvfb;
     std::unique_ptr<XScreen> mScreen;
