@@ -155,6 +155,10 @@ TEST_F(TarnView, MistakesEndWithAMessageNotAWindow)
     const Case cases[] = {
         {"--seconds soon", true, 2, "usage: tarn-view"},
         {"--screenshot", true, 2, "usage: tarn-view"},
+        {"--host-param 0=5", true, 2, "usage: tarn-view"},
+        {"--host-param 0=5@100ms", true, 2, "usage: tarn-view"},
+        {"--host-param 0=nan@100", true, 2, "usage: tarn-view"},
+        {"--report-level 0", true, 2, "usage: tarn-view"},
         {"'" + sHome + "/Missing.vst3'", true, 1, "tarn-view: cannot load"},
         {"--seconds 1 " + bundle(), false, 1, "tarn-view: cannot open the X display"},
     };
