@@ -58,10 +58,14 @@ protected:
     static void SetUpTestSuite()
     {
         sXvfb = new Xvfb;
-        sXvfb->start();
+        // One connection for the whole suite: the server resets whenever its last client
+        // leaves, and a connection made during a reset fails.
+        if (sXvfb->start()) sScreen = new XScreen(sXvfb->display());
     }
     static void TearDownTestSuite()
     {
+        delete sScreen;
+        sScreen = nullptr;
         delete sXvfb;
         sXvfb = nullptr;
     }
@@ -72,8 +76,8 @@ protected:
         if (std::system("command -v xdotool > /dev/null") != 0)
             GTEST_SKIP() << "xdotool is not installed";
         ASSERT_FALSE(sXvfb->display().empty()) << "Xvfb did not start";
-        mScreen = std::make_unique<XScreen>(sXvfb->display());
-        ASSERT_TRUE(mScreen->open());
+        ASSERT_TRUE(sScreen && sScreen->open());
+        mScreen = sScreen;
         const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
         mHome = std::string(TARN_BINARY_DIR) + "/test-settings/e2e-" + std::to_string(getpid()) +
                 "-" + test->name();
@@ -259,13 +263,15 @@ protected:
     static constexpr double kAllowedInATile = 0.5;
 
     static Xvfb* sXvfb;
-    std::unique_ptr<XScreen> mScreen;
+    static XScreen* sScreen;
+    XScreen* mScreen = nullptr;
     std::string mHome;
     std::unique_ptr<ViewProcess> mView;
     Window mWindow = 0;
 };
 
 Xvfb* EditorE2E::sXvfb = nullptr;
+XScreen* EditorE2E::sScreen = nullptr;
 
 // The readout's orange-yellow, also at the quarter opacity of a faded knob over its dark box;
 // the knobs and the panel around them are nearly grey.
