@@ -358,7 +358,8 @@ private:
         double sum = 0.0;
         for (size_t i = 0; i < left.size(); ++i)
             sum += left[i] * left[i] + right[i] * right[i];
-        mSquares = mSquares + sum;
+        double old = mSquares.load();
+        while (!mSquares.compare_exchange_weak(old, old + sum)) {}
         mSamples += static_cast<long>(2 * left.size());
     }
 
