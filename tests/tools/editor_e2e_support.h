@@ -40,6 +40,24 @@ inline bool waitUntil(const std::function<bool()>& done, int timeoutMs)
     return true;
 }
 
+// The sanitizer settings for a tool started by a test (ignored by tools built without them):
+// the caller's, plus the suppressions of leaks inside the X11 libraries, which need full
+// stacks to match.
+inline std::vector<std::string> sanitizerEnvironment()
+{
+    const auto joined = [](const char* name, const std::string& add)
+    {
+        const char* value = std::getenv(name);
+        return std::string(name) + "=" + (value && *value ? std::string(value) + ":" : "") + add;
+    };
+    std::vector<std::string> settings = {
+        joined("ASAN_OPTIONS", "fast_unwind_on_malloc=0"),
+        joined("LSAN_OPTIONS", "suppressions=" TARN_LSAN_SUPPRESSIONS)};
+    if (const char* value = std::getenv("UBSAN_OPTIONS"))
+        settings.push_back(std::string("UBSAN_OPTIONS=") + value);
+    return settings;
+}
+
 // tarn-view running in the background; its output lines are collected as they come.
 class ViewProcess
 {
@@ -51,6 +69,8 @@ public:
         if (pipe(fds) != 0) return;
         std::vector<std::string> env = {"HOME=" + home, "DISPLAY=" + display,
                                         "PATH=/usr/bin:/bin"};
+        for (const std::string& setting : sanitizerEnvironment())
+            env.push_back(setting);
         std::vector<char*> argv = {const_cast<char*>(tool.c_str())};
         for (std::string& arg : args)
             argv.push_back(arg.data());

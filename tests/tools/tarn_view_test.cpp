@@ -1,9 +1,12 @@
 // tarn-view run as a user runs it, under Xvfb, on the bundle this build produced.
 
+// gtest first: Xlib's macros (None, Bool) would break its headers.
+#include <gtest/gtest.h>
+
 #include "tests/support/xvfb.h"
+#include "tests/tools/editor_e2e_support.h"
 
 #include <cairo.h>
-#include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -57,8 +60,12 @@ protected:
     static ToolRun run(const std::string& args, const std::string& display,
                        const std::function<void(const std::string&)>& onLine = {})
     {
-        const std::string command = "env HOME='" + sHome + "' DISPLAY='" + display +
-                                    "' timeout 30 '" TARN_VIEW_PATH "' " + args + " 2>&1";
+        std::string sanitizers;
+        for (const std::string& setting : e2e::sanitizerEnvironment())
+            sanitizers += " '" + setting + "'";
+        const std::string command = "env HOME='" + sHome + "' DISPLAY='" + display + "'" +
+                                    sanitizers + " timeout 30 '" TARN_VIEW_PATH "' " + args +
+                                    " 2>&1";
         ToolRun result;
         FILE* out = popen(command.c_str(), "r");
         if (!out) return result;
