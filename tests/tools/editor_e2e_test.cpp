@@ -127,7 +127,7 @@ protected:
         return image;
     }
 
-    // Waits until `window` shows `rect` in a state for which `done` holds.
+    // Waits until the pixels of `window` satisfy `done`.
     bool waitForPixels(Window window, const std::function<bool(const Image&)>& done,
                        int timeoutMs = 3000)
     {
@@ -169,8 +169,8 @@ protected:
                     std::this_thread::sleep_for(std::chrono::milliseconds(250));
                     if (!mScreen->grab(window, actual)) return false;
                     actual = factor > 1 ? actual.downsampled(factor) : actual;
-                    return compare(actual, previous, 0).differing == 0 &&
-                           compare(actual, previous, 0).sameSize;
+                    const Difference d = compare(actual, previous, 0);
+                    return d.sameSize && d.differing == 0;
                 },
                 5000);
             ASSERT_TRUE(writePng(reference, actual)) << reference;
@@ -206,15 +206,15 @@ protected:
     // The open menus, bottom first; waits until `count` are open.
     std::vector<Window> menus(size_t count)
     {
-        std::vector<Window> open;
+        std::vector<Window> found;
         waitUntil(
             [&]
             {
-                open = mScreen->windows("tarn-menu");
-                return open.size() >= count;
+                found = mScreen->windows("tarn-menu");
+                return found.size() >= count;
             },
             3000);
-        return open;
+        return found;
     }
 
     // The screen point of item `row` of a menu whose items above it have `separators`
@@ -428,12 +428,12 @@ TEST_F(EditorE2E, OptionMenuListsItsItemsAndWindowSizeEightHundredResizes)
     settings("0.5", true);
     open();
     click(kOptionButton);
-    std::vector<Window> open = menus(1);
-    ASSERT_EQ(open.size(), 1u);
-    expectLooksLike(open[0], "option-menu.png");
+    std::vector<Window> shown = menus(1);
+    ASSERT_EQ(shown.size(), 1u);
+    expectLooksLike(shown[0], "option-menu.png");
 
     // "Paste Program" (row 1) is greyed with an empty clipboard, "Copy Program" (row 0) not.
-    const Image menu = [&] { Image m; mScreen->grab(open[0], m); return m; }();
+    const Image menu = [&] { Image m; mScreen->grab(shown[0], m); return m; }();
     const auto darkText = [](int r, int g, int b) { return r < 80 && g < 80 && b < 80; };
     const auto greyText = [](int r, int g, int b)
     { return r > 120 && r < 190 && std::abs(r - g) < 8 && std::abs(g - b) < 8; };
@@ -447,12 +447,12 @@ TEST_F(EditorE2E, OptionMenuListsItsItemsAndWindowSizeEightHundredResizes)
               20);
 
     // "Window Size" is row 19, below four separators; hovering opens its submenu.
-    const Point windowSize = menuItem(open[0], 19, 4);
+    const Point windowSize = menuItem(shown[0], 19, 4);
     xdotool("mousemove " + std::to_string(windowSize.x) + " " + std::to_string(windowSize.y));
-    open = menus(2);
-    ASSERT_EQ(open.size(), 2u);
-    expectLooksLike(open[1], "option-menu-window-size.png");
-    const Point eightHundred = menuItem(open[1], 5);
+    shown = menus(2);
+    ASSERT_EQ(shown.size(), 2u);
+    expectLooksLike(shown[1], "option-menu-window-size.png");
+    const Point eightHundred = menuItem(shown[1], 5);
     xdotool("mousemove " + std::to_string(eightHundred.x) + " " + std::to_string(eightHundred.y) +
             " sleep 0.05 click 1");
     std::string size;
@@ -465,17 +465,17 @@ TEST_F(EditorE2E, ProgramMenuChangesTheHostProgramAndARenameReachesItsList)
     settings("0.5", false);
     open({"--component-handler", "--program-list"});
     click(kProgramNumber);
-    std::vector<Window> open = menus(1);
-    ASSERT_EQ(open.size(), 1u);
-    expectLooksLike(open[0], "program-menu.png");
+    std::vector<Window> shown = menus(1);
+    ASSERT_EQ(shown.size(), 1u);
+    expectLooksLike(shown[0], "program-menu.png");
 
     // The third group, "32 - 47", then its sixth item: program 37.
-    const Point group = menuItem(open[0], 2);
+    const Point group = menuItem(shown[0], 2);
     xdotool("mousemove " + std::to_string(group.x) + " " + std::to_string(group.y));
-    open = menus(2);
-    ASSERT_EQ(open.size(), 2u);
-    expectLooksLike(open[1], "program-menu-32.png");
-    const Point program = menuItem(open[1], 5);
+    shown = menus(2);
+    ASSERT_EQ(shown.size(), 2u);
+    expectLooksLike(shown[1], "program-menu-32.png");
+    const Point program = menuItem(shown[1], 5);
     xdotool("mousemove " + std::to_string(program.x) + " " + std::to_string(program.y) +
             " sleep 0.05 click 1");
     ASSERT_TRUE(waitUntil([&] { return !performed(65537).empty(); }, 3000))
