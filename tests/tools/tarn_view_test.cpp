@@ -1,9 +1,12 @@
 // tarn-view run as a user runs it, under Xvfb, on the bundle this build produced.
 
+// gtest first: Xlib's macros (None, Bool) would break its headers.
+#include <gtest/gtest.h>
+
 #include "tests/support/xvfb.h"
+#include "tests/tools/editor_e2e_support.h"
 
 #include <cairo.h>
-#include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -57,8 +60,12 @@ protected:
     static ToolRun run(const std::string& args, const std::string& display,
                        const std::function<void(const std::string&)>& onLine = {})
     {
-        const std::string command = "env HOME='" + sHome + "' DISPLAY='" + display +
-                                    "' timeout 30 '" TARN_VIEW_PATH "' " + args + " 2>&1";
+        std::string sanitizers;
+        for (const std::string& setting : e2e::sanitizerEnvironment())
+            sanitizers += " '" + setting + "'";
+        const std::string command = "env HOME='" + sHome + "' DISPLAY='" + display + "'" +
+                                    sanitizers + " timeout 30 '" TARN_VIEW_PATH "' " + args +
+                                    " 2>&1";
         ToolRun result;
         FILE* out = popen(command.c_str(), "r");
         if (!out) return result;
@@ -155,6 +162,10 @@ TEST_F(TarnView, MistakesEndWithAMessageNotAWindow)
     const Case cases[] = {
         {"--seconds soon", true, 2, "usage: tarn-view"},
         {"--screenshot", true, 2, "usage: tarn-view"},
+        {"--host-param 0=5", true, 2, "usage: tarn-view"},
+        {"--host-param 0=5@100ms", true, 2, "usage: tarn-view"},
+        {"--host-param 0=nan@100", true, 2, "usage: tarn-view"},
+        {"--report-level 0", true, 2, "usage: tarn-view"},
         {"'" + sHome + "/Missing.vst3'", true, 1, "tarn-view: cannot load"},
         {"--seconds 1 " + bundle(), false, 1, "tarn-view: cannot open the X display"},
     };

@@ -1,8 +1,11 @@
 // tarn-view: opens an instrument bundle's editor in a top-level X11 window of its own, as a
 // host does: the view is embedded in our window, resizes it through the plug frame and runs on
 // our run loop. Optionally plays a held chord, writes a screenshot, reports the CPU time used
-// while the editor sits idle, and logs the edit gestures the editor sends to the host.
+// while the editor sits idle, logs the edit gestures the editor sends to the host, sets
+// parameters as a host's automation does, reports the output level and lists the programs the
+// host sees.
 
+#include "framework/vst3/vst3_strings.h"
 #include "host/vst3host.h"
 
 #include <X11/Xatom.h>
@@ -13,6 +16,7 @@
 #include <time.h>
 
 #include <atomic>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +30,15 @@ using namespace Steinberg;
 namespace
 {
 
+// A parameter change the host makes after `afterMs`, with a plain value.
+struct HostParam
+{
+    Vst::ParamID id = 0;
+    double plain = 0.0;
+    int afterMs = 0;
+    bool sent = false;
+};
+
 struct Options
 {
     std::string bundle;
@@ -35,6 +48,9 @@ struct Options
     int screenshotDelayMs = 1000;
     bool idleCpu = false;
     bool logEdits = false;
+    std::vector<HostParam> hostParams;
+    int levelEveryMs = 0; // 0: no level reports
+    bool programList = false;
 };
 
 void usage(std::FILE* to)
@@ -49,6 +65,14 @@ void usage(std::FILE* to)
             "  --screenshot-delay MS  the delay before the screenshot (1000)\n"
             "  --idle-cpu             report the CPU time used while the editor was open\n"
             "  --component-handler    print every begin, perform and end edit the editor sends\n"
+            "  --host-param ID=V@MS   after MS milliseconds set parameter ID to the plain value V\n"
+            "                         as a host's automation does: through the edit controller\n"
+            "                         and the processor's next block (repeatable)\n"
+            "  --report-level MS      print \"level DB\" every MS milliseconds: the RMS of the\n"
+            "                         output (both channels) in dBFS, -inf when silent; needs\n"
+            "                         --chord\n"
+            "  --program-list         print the host-visible program list on exit, one\n"
+            "                         \"program N NAME\" line per program\n"
             "  --help                 this text\n"
             "Prints \"window ID\" (the top-level window, decimal) once the editor is open.\n");
 }
@@ -85,6 +109,27 @@ bool parseArgs(int argc, char** argv, Options& options)
             options.idleCpu = true;
         else if (arg == "--component-handler")
             options.logEdits = true;
+        else if (arg == "--host-param" && hasValue)
+        {
+            HostParam param;
+            unsigned id = 0;
+            int consumed = 0;
+            if (std::sscanf(argv[++i], "%u=%lf@%d%n", &id, &param.plain, &param.afterMs,
+                            &consumed) != 3 ||
+                argv[i][consumed] != '\0' || param.afterMs < 0 || !std::isfinite(param.plain))
+                return false;
+            param.id = id;
+            options.hostParams.push_back(param);
+        }
+        else if (arg == "--report-level" && hasValue)
+        {
+            char* end = nullptr;
+            const long ms = std::strtol(argv[++i], &end, 10);
+            if (*end || ms < 1 || ms > 3600000) return false;
+            options.levelEveryMs = static_cast<int>(ms);
+        }
+        else if (arg == "--program-list")
+            options.programList = true;
         else if (!arg.empty() && arg[0] != '-' && options.bundle.empty())
             options.bundle = arg;
         else
@@ -263,6 +308,27 @@ public:
         if (mThread.joinable()) mThread.join();
     }
 
+    bool running() const { return mThread.joinable(); }
+
+    // Hands a parameter change to the next block; false while the previous one is pending.
+    bool post(Vst::ParamID id, double normalized)
+    {
+        if (mPending) return false;
+        mPendingId = id;
+        mPendingValue = normalized;
+        mPending = true;
+        return true;
+    }
+
+    // The RMS level of the blocks rendered since the last call, in dBFS.
+    double takeLevelDb()
+    {
+        const double sum = mSquares.exchange(0.0);
+        const long count = mSamples.exchange(0);
+        if (count == 0 || sum <= 0.0) return -INFINITY;
+        return 10.0 * std::log10(sum / static_cast<double>(count));
+    }
+
 private:
     void run()
     {
@@ -272,19 +338,80 @@ private:
         double due = monotonicSeconds();
         while (mRunning)
         {
+            if (mPending)
+            {
+                mInstance.inputChanges.add(mPendingId, 0, mPendingValue);
+                mPending = false;
+            }
             mInstance.process(kBlock, left, right);
             mInstance.inputEvents.clear();
             mInstance.inputChanges.clear();
+            accumulate(left, right);
             due += blockSeconds;
             const double wait = due - monotonicSeconds();
             if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
         }
     }
 
+    void accumulate(const std::vector<double>& left, const std::vector<double>& right)
+    {
+        double sum = 0.0;
+        for (size_t i = 0; i < left.size(); ++i)
+            sum += left[i] * left[i] + right[i] * right[i];
+        double old = mSquares.load();
+        while (!mSquares.compare_exchange_weak(old, old + sum)) {}
+        mSamples += static_cast<long>(2 * left.size());
+    }
+
     tarnhost::Instance& mInstance;
     std::atomic<bool> mRunning{true};
     std::thread mThread;
+    std::atomic<bool> mPending{false};
+    Vst::ParamID mPendingId = 0;
+    double mPendingValue = 0.0;
+    std::atomic<double> mSquares{0.0};
+    std::atomic<long> mSamples{0};
 };
+
+// Sets a parameter as a host does for automation: the controller learns the value at once,
+// the processor with its next block (rendered here when no chord plays).
+bool sendHostParam(tarnhost::Instance& instance, AudioThread& audio, const HostParam& param)
+{
+    const double normalized = instance.controller->plainParamToNormalized(param.id, param.plain);
+    if (audio.running())
+    {
+        if (!audio.post(param.id, normalized)) return false;
+    }
+    else
+    {
+        std::vector<double> left, right;
+        instance.inputChanges.add(param.id, 0, normalized);
+        instance.process(512, left, right);
+        instance.inputChanges.clear();
+    }
+    instance.controller->setParamNormalized(param.id, normalized);
+    std::printf("host-param %u %.6f\n", param.id, normalized);
+    std::fflush(stdout);
+    return true;
+}
+
+void printProgramList(Vst::IEditController* controller)
+{
+    Vst::IUnitInfo* units = QueryInterface<Vst::IUnitInfo>(controller);
+    const int32 lists = units ? units->getProgramListCount() : 0;
+    for (int32 list = 0; list < lists; ++list)
+    {
+        Vst::ProgramListInfo info{};
+        if (units->getProgramListInfo(list, info) != kResultOk) continue;
+        for (int32 program = 0; program < info.programCount; ++program)
+        {
+            Vst::String128 name = {};
+            if (units->getProgramName(info.id, program, name) != kResultOk) continue;
+            std::printf("program %d %s\n", program, Utf16ToUtf8(name, 128).c_str());
+        }
+    }
+    if (units) units->release();
+}
 
 int run(const Options& options)
 {
@@ -374,11 +501,24 @@ int run(const Options& options)
     const double processCpuAtOpen = cpuSeconds(RUSAGE_SELF);
     const double uiCpuAtOpen = cpuSeconds(RUSAGE_THREAD);
     bool screenshotDone = options.screenshot.empty();
+    std::vector<HostParam> hostParams = options.hostParams;
+    double nextLevelMs = options.levelEveryMs;
     int status = 0;
     while (!gQuit && window.handleEvents())
     {
         const double elapsed = monotonicSeconds() - opened;
         if (options.seconds >= 0.0 && elapsed >= options.seconds) break;
+        for (HostParam& param : hostParams)
+        {
+            if (!param.sent && elapsed * 1000.0 >= param.afterMs)
+                param.sent = sendHostParam(instance, audio, param);
+        }
+        if (options.levelEveryMs > 0 && options.chord && elapsed * 1000.0 >= nextLevelMs)
+        {
+            nextLevelMs += options.levelEveryMs;
+            std::printf("level %.1f\n", audio.takeLevelDb());
+            std::fflush(stdout);
+        }
         if (!screenshotDone && elapsed * 1000.0 >= options.screenshotDelayMs)
         {
             screenshotDone = true;
@@ -403,6 +543,7 @@ int run(const Options& options)
     view->release();
     std::printf("closed; left registered: %zu event handlers, %zu timers\n",
                 runLoop.eventHandlerCount(), runLoop.timerCount());
+    if (options.programList) printProgramList(instance.controller);
     if (options.idleCpu && openSeconds > 0.0)
     {
         std::printf("idle-cpu process %.2f%% ui-thread %.2f%% of a core over %.1f s%s\n",
