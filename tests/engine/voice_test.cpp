@@ -77,9 +77,11 @@ protected:
         bank.calculateLevels();
     }
 
-    BusEnergy render(int blocks)
+    // Runs the voice for `blocks` control blocks as the block loop does, calling `atSample`
+    // with each sample's bus.
+    template <class AtSample>
+    void run(int blocks, AtSample atSample)
     {
-        BusEnergy e;
         for (int b = 0; b < blocks; ++b)
         {
             voice.update(false);
@@ -89,17 +91,26 @@ protected:
                 voice.process(&bus);
                 for (OscBank* bank : {&bankA, &bankB, &bankC})
                     bank->advance();
-                e.rawLeft += sq(bus.raw[0]);
-                e.rawRight += sq(bus.raw[1]);
-                e.raw += sq(bus.raw[0]) + sq(bus.raw[1]);
-                e.vcf += sq(bus.vcf[0]) + sq(bus.vcf[1]);
-                for (int g = 0; g < Properties::SignalBus::kNumPreFilterGroups; ++g)
-                    e.group[g] += sq(bus.preFilterGroup[g][0]) + sq(bus.preFilterGroup[g][1]);
-                const double* mine = bus.preFilterGroup[voice.groupIndex];
-                e.groupMinusRaw += sq(mine[0] - bus.raw[0]) + sq(mine[1] - bus.raw[1]);
-                e.groupMinusVcf += sq(mine[0] - bus.vcf[0]) + sq(mine[1] - bus.vcf[1]);
+                atSample();
             }
         }
+    }
+
+    BusEnergy render(int blocks)
+    {
+        BusEnergy e;
+        run(blocks, [&]
+        {
+            e.rawLeft += sq(bus.raw[0]);
+            e.rawRight += sq(bus.raw[1]);
+            e.raw += sq(bus.raw[0]) + sq(bus.raw[1]);
+            e.vcf += sq(bus.vcf[0]) + sq(bus.vcf[1]);
+            for (int g = 0; g < Properties::SignalBus::kNumPreFilterGroups; ++g)
+                e.group[g] += sq(bus.preFilterGroup[g][0]) + sq(bus.preFilterGroup[g][1]);
+            const double* mine = bus.preFilterGroup[voice.groupIndex];
+            e.groupMinusRaw += sq(mine[0] - bus.raw[0]) + sq(mine[1] - bus.raw[1]);
+            e.groupMinusVcf += sq(mine[0] - bus.vcf[0]) + sq(mine[1] - bus.vcf[1]);
+        });
         return e;
     }
 
@@ -518,19 +529,11 @@ TEST_F(VoiceTest, NoPressureIsBitIdenticalToNoExpression)
         voice.setNoteOn(57, 100, 1);
         voice.setPolyPressure(0.0);
         std::vector<double> out;
-        for (int b = 0; b < 100; ++b)
+        run(100, [&]
         {
-            voice.update(false);
-            for (int i = 0; i < kBlock; ++i)
-            {
-                bus.clear();
-                voice.process(&bus);
-                for (OscBank* bank : {&bankA, &bankB, &bankC})
-                    bank->advance();
-                out.push_back(bus.raw[0]);
-                out.push_back(bus.vcf[1]);
-            }
-        }
+            out.push_back(bus.raw[0]);
+            out.push_back(bus.vcf[1]);
+        });
         return out;
     };
     Voice::Expression amounts; // pressure 0 at full amounts
