@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <mutex>
 #include <string>
 
 namespace tarn_art
@@ -17,6 +18,9 @@ namespace
 
 FT_Library gLibrary = nullptr;
 cairo_font_face_t* gFace = nullptr;
+// The workers share one FreeType face, which is not safe to use from two threads at once:
+// text is measured and drawn by one worker at a time.
+std::mutex gFontMutex;
 
 // Unhinted outlines and unrounded metrics, so that a text measures the same at every scale.
 void setFontOptions(cairo_t* cr)
@@ -111,6 +115,7 @@ void useFont(cairo_t* cr, double size)
 Box measureText(const char* text, double size, double x, double baseline, Align align,
                 double tracking)
 {
+    std::lock_guard<std::mutex> lock(gFontMutex);
     cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
     cairo_t* cr = cairo_create(scratch);
     useFont(cr, size);
@@ -133,6 +138,7 @@ Box measureText(const char* text, double size, double x, double baseline, Align 
 void drawText(cairo_t* cr, const char* text, double size, double x, double baseline, Align align,
               const Colour& colour, double tracking)
 {
+    std::lock_guard<std::mutex> lock(gFontMutex);
     useFont(cr, size);
     setColour(cr, colour);
     const double start = alignedStart(x, textWidth(cr, text, tracking), align);
