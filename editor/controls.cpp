@@ -25,6 +25,12 @@ IRECT frameAt(float x, float y, const IBitmap& bitmap)
 
 } // namespace
 
+IRECT rectOf(const PanelControl& row)
+{
+    return IRECT(static_cast<float>(row.x), static_cast<float>(row.y),
+                 static_cast<float>(row.right), static_cast<float>(row.bottom));
+}
+
 TARN* instrumentOf(const IControl& control)
 {
     return dynamic_cast<TARN*>(control.GetDelegate());

@@ -12,6 +12,11 @@
 
 class TARN;
 
+namespace tarn_panel
+{
+struct PanelControl;
+} // namespace tarn_panel
+
 namespace tarn_editor
 {
 
@@ -23,6 +28,9 @@ using iplug::igraphics::IRECT;
 
 // The font every text of the panel uses, registered under its file name.
 constexpr const char* kPanelFont = "Roboto-Regular.ttf";
+
+// The rectangle of a panel row without a bitmap, from its two corners.
+IRECT rectOf(const tarn_panel::PanelControl& row);
 
 // The instrument behind a control's delegate, or nullptr (a control outside the instrument's
 // editor does nothing to it).

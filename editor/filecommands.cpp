@@ -262,7 +262,6 @@ void runCommand(IGEditorDelegate* delegate, IControl* control, File::Command com
 
 void makeNewFilePath(WDL_String& folder, WDL_String& path)
 {
-    folder.Set(path.Get());
     const std::string full = path.Get();
     for (size_t n = full.size(); n-- > 1;)
     {

@@ -23,8 +23,10 @@ class IGraphics;
 namespace tarn_editor
 {
 
-// Number of window sizes of the size menus ("50%" .. "800%").
+// The window sizes of the size menus, by GUI::GUISize.
 constexpr int kNumWindowSizes = GUI::kNumGUISizes;
+constexpr const char* kWindowSizeLabels[kNumWindowSizes] = {"50%",  "75%",  "100%",
+                                                            "200%", "400%", "800%"};
 
 // Resizes the open editor to window size `size`; other values change nothing.
 void resizeToWindowSize(Synth& plug, int size);

@@ -73,12 +73,6 @@ std::string versionText()
     return text;
 }
 
-IRECT rectOf(const PanelControl& row)
-{
-    return IRECT(static_cast<float>(row.x), static_cast<float>(row.y),
-                 static_cast<float>(row.right), static_cast<float>(row.bottom));
-}
-
 bool isParam(int paramIdx)
 {
     return paramIdx > kButtonState && paramIdx <= kModulatorDepth;
@@ -227,6 +221,7 @@ void layoutPanel(TARN& plug, IGraphics& g)
     {
         IControl* control = attachRow(g, row, bitmaps.of(row.bitmap), *panel);
         rememberPlayPosition(row, control, *panel);
+        // The draw-scale limits come right after the third control, the size menu's area.
         if (++attached == 3) g.SetScaleConstraints(0.25f, 2.f);
     }
 

@@ -2,6 +2,7 @@
 
 #include "editor/controls.h"
 #include "editor/filecommands.h"
+#include "editor/instrumentcalls.h"
 #include "editor/optionmenu.h"
 #include "editor/presetmenu.h"
 #include "framework/graphics/IGraphics.h"
@@ -29,11 +30,10 @@ void IKTSizeContextControl::OnMouseDown(float x, float y, const IMouseMod& mod)
 {
     if (!mod.R || GetParamIdx() != kSizeContextId || !GetUI()) return;
     IPopupMenu menu;
-    const char* labels[GUI::kNumGUISizes] = {"50%", "75%", "100%", "200%", "400%", "800%"};
-    for (int i = 0; i < GUI::kNumGUISizes; ++i)
+    for (int i = 0; i < kNumWindowSizes; ++i)
     {
         char text[64];
-        std::snprintf(text, sizeof(text), "Set Windows Size to %s", labels[i]);
+        std::snprintf(text, sizeof(text), "Set Windows Size to %s", kWindowSizeLabels[i]);
         menu.AddItem(text, i);
     }
     menu.AddSeparator(6);
@@ -47,36 +47,27 @@ void IKTSizeContextControl::OnPopupMenuSelection(IPopupMenu* pMenu, int /*valIdx
     TARN* plug = instrumentOf(*this);
     if (!pMenu || GetParamIdx() != kSizeContextId || !plug) return;
     const int chosen = pMenu->GetChosenItemIdx();
-    if (chosen >= 0 && chosen < GUI::kNumGUISizes)
-    {
-        plug->resizeUI(static_cast<GUI::GUISize>(chosen));
-    }
-    else if (chosen == kSaveWindowSizeItem)
-    {
+    if (chosen == kSaveWindowSizeItem)
         runCommand(plug, this, File::kSaveWindowSize); // as the option menu's entry does
-    }
+    else
+        plug->resizeUI(static_cast<GUI::GUISize>(chosen)); // a size; anything else is ignored
 }
-
 
 IControl* attachMenuControl(IGraphics& g, const PanelControl& row)
 {
     switch (row.kind)
     {
     case ControlKind::SizeContext:
-        return g.AttachControl(new IKTSizeContextControl(
-            IRECT(static_cast<float>(row.x), static_cast<float>(row.y),
-                  static_cast<float>(row.right), static_cast<float>(row.bottom)),
-            row.paramOrId));
+        return g.AttachControl(new IKTSizeContextControl(rectOf(row), row.paramOrId));
     case ControlKind::PresetMenu:
-        return g.AttachControl(new IKTPresetMenu(
-            IRECT(static_cast<float>(row.x), static_cast<float>(row.y),
-                  static_cast<float>(row.right), static_cast<float>(row.bottom)),
-            IRECT(static_cast<float>(kPresetNameBoxLeft), static_cast<float>(row.y),
-                  static_cast<float>(kPresetNameBoxRight), static_cast<float>(row.bottom))));
+    {
+        const IRECT number = rectOf(row);
+        const IRECT name(static_cast<float>(kPresetNameBoxLeft), number.T,
+                         static_cast<float>(kPresetNameBoxRight), number.B);
+        return g.AttachControl(new IKTPresetMenu(number, name));
+    }
     case ControlKind::OptionMenu:
-        return g.AttachControl(new IKTOptionMenu(
-            IRECT(static_cast<float>(row.x), static_cast<float>(row.y),
-                  static_cast<float>(row.right), static_cast<float>(row.bottom))));
+        return g.AttachControl(new IKTOptionMenu(rectOf(row)));
     default:
         return nullptr;
     }

@@ -138,9 +138,8 @@ void IKTOptionMenu::buildMenu()
     mMenu.AddSeparator(File::kSeparator4);
 
     auto* sizes = new IPopupMenu();
-    const char* sizeLabels[kNumWindowSizes] = {"50%", "75%", "100%", "200%", "400%", "800%"};
     for (int size = 0; size < kNumWindowSizes; ++size)
-        sizes->AddItem(sizeLabels[size], size);
+        sizes->AddItem(kWindowSizeLabels[size], size);
     mMenu.AddItem("Window Size", File::kWindowSize, sizes);
     mMenu.AddItem("Save Window Size", File::kSaveWindowSize);
     mMenu.AddSeparator(File::kSeparator5);

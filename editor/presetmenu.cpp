@@ -1,5 +1,6 @@
 #include "editor/presetmenu.h"
 
+#include "editor/controls.h"
 #include "editor/textcut.h"
 #include "framework/graphics/IGraphics.h"
 #include "instrument/synth.h"
@@ -17,7 +18,7 @@ namespace
 constexpr int kProgramsPerGroup = 16;
 constexpr size_t kMaxItemText = 32; // "NN: name", bytes
 
-const IText kSelectorText(32.f, IColor(192, 255, 255, 255), "Roboto-Regular.ttf");
+const IText kSelectorText(32.f, IColor(192, 255, 255, 255), kPanelFont);
 
 } // namespace
 

@@ -37,37 +37,31 @@ EditorView* TARN::viewOnThisThread() const
     return mEditorView && mEditorView->isOpen() ? mEditorView.get() : nullptr;
 }
 
+// The open view on the editor's thread; on any other thread `request` is left for the idle
+// timer and the answer is nullptr.
+EditorView* TARN::viewOrRequest(std::atomic<bool>& request)
+{
+    if (mEditorThread.load() == std::this_thread::get_id()) return viewOnThisThread();
+    request.store(true);
+    return nullptr;
+}
+
 void TARN::refreshUI()
 {
-    if (mEditorThread.load() != std::this_thread::get_id())
-    {
-        mRefreshUIRequested.store(true);
-        return;
-    }
-    if (EditorView* view = viewOnThisThread()) view->refresh();
+    if (EditorView* view = viewOrRequest(mRefreshUIRequested)) view->refresh();
 }
 
 void TARN::setEditMode(bool on)
 {
     mEditMode.store(on ? 1 : 0);
-    if (mEditorThread.load() != std::this_thread::get_id())
-    {
-        mRelayoutRequested.store(true);
-        return;
-    }
-    if (EditorView* view = viewOnThisThread()) view->showEditMode(on);
+    if (EditorView* view = viewOrRequest(mRelayoutRequested)) view->showEditMode(on);
 }
 
 void TARN::resizeUI(float scale)
 {
     if (!(scale > 0.f)) return; // 0, negative and NaN
     setEditorScale(scale);
-    if (mEditorThread.load() != std::this_thread::get_id())
-    {
-        mRelayoutRequested.store(true);
-        return;
-    }
-    if (EditorView* view = viewOnThisThread()) view->resize(isEditMode(), scale);
+    if (EditorView* view = viewOrRequest(mRelayoutRequested)) view->resize(isEditMode(), scale);
 }
 
 void TARN::resizeUI(GUI::GUISize size)

@@ -138,6 +138,7 @@ private:
     void runOutputChain(double** outputs, int n);
     void forwardToVoices(int index, double value);
     EditorView* viewOnThisThread() const;
+    EditorView* viewOrRequest(std::atomic<bool>& request);
     int chooseVoice(int note) const;
 
     // Modules, in construction order.

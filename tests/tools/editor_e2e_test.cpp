@@ -146,11 +146,13 @@ protected:
             "env DISPLAY='" + sXvfb->display() + "' xdotool " + commands + " > /dev/null 2>&1";
         ASSERT_EQ(std::system(command.c_str()), 0) << commands;
     }
-    void click(Point p, const std::string& button = "1")
+    // Moves the pointer to `p`, then runs the xdotool commands `then`, if any.
+    void moveTo(Point p, const std::string& then = "")
     {
-        xdotool("mousemove " + std::to_string(p.x) + " " + std::to_string(p.y) + " click " +
-                button);
+        xdotool("mousemove " + std::to_string(p.x) + " " + std::to_string(p.y) +
+                (then.empty() ? "" : " " + then));
     }
+    void click(Point p, const std::string& button = "1") { moveTo(p, "click " + button); }
 
     // Waits for the window to look like the reference `name` (compared after averaging
     // `factor` × `factor` blocks); on a mismatch, says where and keeps the actual image.
@@ -343,8 +345,7 @@ TEST_F(EditorE2E, DraggingMasterVolumeEditsItAndTheSoundFollows)
 
     // A double click resets the knob to its default, unity gain (normalized 0.5).
     const size_t performs = values.size();
-    xdotool("mousemove " + std::to_string(k.x) + " " + std::to_string(k.y) +
-            " click --repeat 2 --delay 80 1");
+    moveTo(k, "click --repeat 2 --delay 80 1");
     ASSERT_TRUE(waitUntil([&] { return performed(1).size() > performs; }, 3000));
     EXPECT_NEAR(performed(1).back(), 0.5, 1e-6);
     from = mView->lineCount();
@@ -377,8 +378,7 @@ TEST_F(EditorE2E, PresetButtonThreeFadesTheEditKnobsWhoseReadoutStillShows)
         << "preset button 3 leaves " << lightPixels(grab()) << " light pixels";
     EXPECT_EQ(countPixels(grab(), knob.x, knob.y, knob.w, knob.h, isReadoutColour), 0);
 
-    xdotool("mousemove " + std::to_string(knob.x + knob.w / 2) + " " +
-            std::to_string(knob.y + knob.h / 2));
+    moveTo({knob.x + knob.w / 2, knob.y + knob.h / 2});
     EXPECT_TRUE(waitForPixels(mWindow,
                               [&](const Image& image) {
                                   return countPixels(image, knob.x, knob.y, knob.w, knob.h,
@@ -448,13 +448,12 @@ TEST_F(EditorE2E, OptionMenuListsItsItemsAndWindowSizeEightHundredResizes)
 
     // "Window Size" is row 19, below four separators; hovering opens its submenu.
     const Point windowSize = menuItem(shown[0], 19, 4);
-    xdotool("mousemove " + std::to_string(windowSize.x) + " " + std::to_string(windowSize.y));
+    moveTo(windowSize);
     shown = menus(2);
     ASSERT_EQ(shown.size(), 2u);
     expectLooksLike(shown[1], "option-menu-window-size.png");
     const Point eightHundred = menuItem(shown[1], 5);
-    xdotool("mousemove " + std::to_string(eightHundred.x) + " " + std::to_string(eightHundred.y) +
-            " sleep 0.05 click 1");
+    moveTo(eightHundred, "sleep 0.05 click 1");
     std::string size;
     EXPECT_TRUE(mView->waitFor("size 2200 1024", size)) << ::testing::PrintToString(mView->lines());
     EXPECT_TRUE(mScreen->windows("tarn-menu").empty());
@@ -471,13 +470,12 @@ TEST_F(EditorE2E, ProgramMenuChangesTheHostProgramAndARenameReachesItsList)
 
     // The third group, "32 - 47", then its sixth item: program 37.
     const Point group = menuItem(shown[0], 2);
-    xdotool("mousemove " + std::to_string(group.x) + " " + std::to_string(group.y));
+    moveTo(group);
     shown = menus(2);
     ASSERT_EQ(shown.size(), 2u);
     expectLooksLike(shown[1], "program-menu-32.png");
     const Point program = menuItem(shown[1], 5);
-    xdotool("mousemove " + std::to_string(program.x) + " " + std::to_string(program.y) +
-            " sleep 0.05 click 1");
+    moveTo(program, "sleep 0.05 click 1");
     ASSERT_TRUE(waitUntil([&] { return !performed(65537).empty(); }, 3000))
         << ::testing::PrintToString(mView->lines());
     EXPECT_NEAR(performed(65537).back(), 37.0 / 63.0, 1e-6);
