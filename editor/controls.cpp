@@ -213,6 +213,11 @@ void IKTUtilityKick::OnInit()
     mPlug = instrumentOf(*this);
 }
 
+void IKTUtilityKick::OnRescale()
+{
+    if (GetUI()) ReloadBitmap(*GetUI());
+}
+
 void IKTUtilityKick::Draw(IGraphics& g)
 {
     DrawBitmap(g, *this);
@@ -276,6 +281,27 @@ void IKTCornerResizer::SetGraphicsBounds(const IRECT& graphicsBounds)
     const IRECT& g = graphicsBounds;
     SetTargetAndDrawRECTs(IRECT(g.R - mSize, g.B - mSize, g.R, g.B).GetPadded(-1.f));
     mIndicatorRECT = mRECT.GetPadded(-32.f, -32.f, -8.f, -8.f);
+}
+
+void IKTCornerResizer::OnRescale()
+{
+    ICornerResizerControl::OnRescale();
+    IGraphics* ui = GetUI();
+    if (!ui || !(ui->GetDrawScale() > 0.f)) return;
+    // In window units: half a unit in from the square's top-left, 4.5 from the corner.
+    const float unit = 1.f / ui->GetDrawScale();
+    mIndicatorRECT = mRECT.GetPadded(0.5f * unit, 0.5f * unit, -4.5f * unit, -4.5f * unit);
+}
+
+void IKTCornerResizer::OnMouseDblClick(float x, float y, const IMouseMod& mod)
+{
+    TARN* plug = instrumentOf(*this);
+    if (!plug)
+    {
+        ICornerResizerControl::OnMouseDblClick(x, y, mod);
+        return;
+    }
+    plug->resizeUI(plug->editorScale());
 }
 
 void IKTCornerResizer::Draw(IGraphics& g)

@@ -112,6 +112,7 @@ public:
     void OnMouseDown(float x, float y, const IMouseMod& mod) override;
     void OnMouseUp(float x, float y, const IMouseMod& mod) override;
     void OnInit() override;
+    void OnRescale() override;
     void Draw(IGraphics& g) override;
 
     int GetId() const { return mId; }
@@ -137,13 +138,16 @@ private:
 };
 
 // The stock corner resizer drawn as a faint yellow triangle that brightens while the mouse is
-// over it or a resize is in progress.
+// over it or a resize is in progress. The triangle keeps its size and place in the window's
+// corner at every draw scale. A double click returns to the editor scale of the size menus.
 class IKTCornerResizer : public iplug::igraphics::ICornerResizerControl
 {
 public:
     IKTCornerResizer(const IRECT& graphicsBounds, float size);
 
     void Draw(IGraphics& g) override;
+    void OnRescale() override;
+    void OnMouseDblClick(float x, float y, const IMouseMod& mod) override;
 
     // Places the resizer and its indicator in the bottom-right corner of `graphicsBounds`
     // (after the layout size changed); the caller rescales it afterwards.

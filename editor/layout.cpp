@@ -206,6 +206,13 @@ void installEditor(TARN& plug)
     {
         if (g) layoutPanel(plug, *g);
     };
+    // A host sizes its window before the editor opens: the mode and scale it will open with.
+    plug.mOpeningSizeFunc = [&plug](int& width, int& height)
+    {
+        const PanelFrame frame = panelFrameFor(plug.isEditMode(), plug.editorScale());
+        width = frame.windowWidth();
+        height = frame.windowHeight();
+    };
 }
 
 void layoutPanel(TARN& plug, IGraphics& g)
@@ -222,7 +229,7 @@ void layoutPanel(TARN& plug, IGraphics& g)
         IControl* control = attachRow(g, row, bitmaps.of(row.bitmap), *panel);
         rememberPlayPosition(row, control, *panel);
         // The draw-scale limits come right after the third control, the size menu's area.
-        if (++attached == 3) g.SetScaleConstraints(0.25f, 2.f);
+        if (++attached == 3) g.SetScaleConstraints(kMinEditorScale, kMaxEditorScale);
     }
 
     IControl* learnSwitch = panel->learnSwitch;

@@ -77,13 +77,32 @@ void EditorPanel::showEditMode(bool editMode)
     mGraphics.SetAllControlsDirty();
 }
 
+PanelFrame panelFrameFor(bool editMode, float scale)
+{
+    scale = scale >= kMinEditorScale ? std::min(scale, kMaxEditorScale) : kMinEditorScale; // NaN too
+    const int panelHeight = editMode ? kPanelHeight : kPlayStripHeight;
+    const float w = std::min(std::ceil(static_cast<float>(kPanelWidth) / scale), kLargestSide);
+    const float h = std::min(std::ceil(static_cast<float>(panelHeight) / scale), kLargestSide);
+    const int minHeight = editMode ? kMinEditHeight : kMinPlayHeight;
+    return {std::clamp(static_cast<int>(w), kMinWidth, kPanelWidth),
+            std::clamp(static_cast<int>(h), minHeight, panelHeight), scale};
+}
+
+int PanelFrame::windowWidth() const
+{
+    return static_cast<int>(static_cast<float>(width) * scale);
+}
+
+int PanelFrame::windowHeight() const
+{
+    return static_cast<int>(static_cast<float>(height) * scale);
+}
+
 void EditorPanel::resize(bool editMode, float scale)
 {
     if (!isOpen() || !(scale > 0.f)) return;
-    const float height = editMode ? kPanelHeight : kPlayStripHeight;
-    const float w = std::min(std::ceil(static_cast<float>(kPanelWidth) / scale), kLargestSide);
-    const float h = std::min(std::ceil(height / scale), kLargestSide);
-    mGraphics.Resize(static_cast<int>(w), static_cast<int>(h), scale);
+    const PanelFrame frame = panelFrameFor(editMode, scale);
+    mGraphics.Resize(frame.width, frame.height, frame.scale);
 }
 
 void EditorPanel::placeCornerResizer()

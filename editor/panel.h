@@ -29,6 +29,21 @@ namespace tarn_editor
 
 class IKTCornerResizer;
 
+// The draw-scale limits of the editor.
+constexpr float kMinEditorScale = 0.25f;
+constexpr float kMaxEditorScale = 2.f;
+
+// How the panel is shown in a mode at an editor scale: its layout size (the whole panel, or
+// its upper-left part when the scale is above 1) and draw scale, and the window that makes.
+struct PanelFrame
+{
+    int width, height; // layout units
+    float scale;       // draw scale, within the limits above
+    int windowWidth() const;  // platform units, as the graphics context computes them
+    int windowHeight() const;
+};
+PanelFrame panelFrameFor(bool editMode, float scale);
+
 class EditorPanel : public EditorView
 {
 public:

@@ -29,7 +29,10 @@ void Synth::changePreset(int index)
     const double value = index / static_cast<double>(NPresets() - 1);
     if (PublishedParam* programParam = FindParam(kProgramChangeParamId))
         programParam->value = value;
+    // A whole edit, so that hosts record the change and show the program.
+    BeginInformHostOfParamChange(kProgramChangeParamId);
     InformHostOfParamChange(kProgramChangeParamId, value);
+    EndInformHostOfParamChange(kProgramChangeParamId);
     RestorePreset(index);
     InformHostOfPresetChange();
     for (int i = 0; i < NParams(); ++i)

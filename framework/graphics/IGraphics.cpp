@@ -376,7 +376,14 @@ void IGraphics::OnMouseDblClick(float x, float y, const IMouseMod& mod)
 
 void IGraphics::OnMouseWheel(float x, float y, const IMouseMod& mod, float delta)
 {
-    if (IControl* control = GetMouseControl(x, y, false)) control->OnMouseWheel(x, y, mod, delta);
+    IControl* control = GetMouseControl(x, y, false);
+    if (!control) return;
+    // Each wheel step reaches the host as an edit of its own, unless it comes while the same
+    // control is held down: that gesture is open already and ends with the release.
+    const bool inGesture = ControlIsCaptured(control);
+    if (!inGesture) BeginGestures(*control);
+    control->OnMouseWheel(x, y, mod, delta);
+    if (!inGesture) EndGestures(*control);
 }
 
 bool IGraphics::OnMouseOver(float x, float y, const IMouseMod& mod)

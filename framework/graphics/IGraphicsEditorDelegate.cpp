@@ -87,6 +87,23 @@ void IGEditorDelegate::SetScreenScale(float scale)
     if (mGraphics) mGraphics->SetScreenScale(scale);
 }
 
+float IGEditorDelegate::GetWindowScreenScale() const
+{
+    if (mGraphics) return mGraphics->GetScreenScale();
+    if (mScreenScale > 0.f) return mScreenScale;
+    return MakePlatform()->GetPlatformScreenScale();
+}
+
+void IGEditorDelegate::GetDeviceWindowSize(int& width, int& height) const
+{
+    width = mEditorWidth;
+    height = mEditorHeight;
+    if (!mGraphics && mOpeningSizeFunc) mOpeningSizeFunc(width, height);
+    const float scale = GetWindowScreenScale();
+    width = DevicePixels(width, scale);
+    height = DevicePixels(height, scale);
+}
+
 void IGEditorDelegate::RedrawAllControls()
 {
     if (mGraphics && mGraphics->WindowIsOpen()) mGraphics->SetAllControlsDirty();

@@ -14,6 +14,13 @@ class IControl;
 class IGraphics;
 class IRunLoop;
 
+// Platform units (a window size) as device pixels at a screen scale; the window layer sizes
+// its window with it and the host adapter reports it, so both always agree.
+inline int DevicePixels(int platformUnits, float screenScale)
+{
+    return static_cast<int>(static_cast<float>(platformUnits) * screenScale);
+}
+
 // The editor delegate of the graphics toolkit: creates the graphics context when the editor
 // opens, lays it out, passes values between the delegate and the controls, and holds what the
 // context needs of the plug-in: the editor's size limits and size, the screen scale, the UI
@@ -25,6 +32,7 @@ class IGEditorDelegate : public IEditorDelegate
 public:
     using MakeGraphicsFunc = std::function<IGraphics*()>;
     using LayoutFunc = std::function<void(IGraphics*)>;
+    using OpeningSizeFunc = std::function<void(int& width, int& height)>;
 
     explicit IGEditorDelegate(int nParams);
     ~IGEditorDelegate() override;
@@ -94,6 +102,12 @@ public:
 
     // The host's content scale; 0 until the host sets one.
     float GetScreenScale() const { return mScreenScale; }
+    // The screen scale the editor's window has: the open context's; while closed the host's,
+    // else the one the display suggests.
+    float GetWindowScreenScale() const;
+    // The editor's window size in device pixels, the unit hosts exchange sizes in: the window
+    // size times the window's screen scale. While closed, the size the next window opens with.
+    void GetDeviceWindowSize(int& width, int& height) const;
 
     // The UI thread's run loop, set by the host adapter before the window opens (nullptr: the
     // platform's own loop).
@@ -102,6 +116,9 @@ public:
 
     MakeGraphicsFunc mMakeGraphicsFunc;
     LayoutFunc mLayoutFunc;
+    // The window size (platform units) a window opened now would take, for a host that asks
+    // before the editor opens; none: the stored editor size.
+    OpeningSizeFunc mOpeningSizeFunc;
 
 protected:
     std::unique_ptr<IGraphics> mGraphics;

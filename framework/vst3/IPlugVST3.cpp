@@ -454,9 +454,9 @@ void IPlugVST3::ViewDestroyed(IPlugVST3View* view)
 
 bool IPlugVST3::EditorResize(int viewWidth, int viewHeight)
 {
-    const bool changed = viewWidth != GetEditorWidth() || viewHeight != GetEditorHeight();
-    if (mView && mView->IsAttached() && changed) mView->ResizeFromEditor(viewWidth, viewHeight);
+    // Stored first: hosts ask getSize (and call onSize) from inside resizeView.
     SetEditorSize(viewWidth, viewHeight);
+    if (mView && mView->IsAttached()) mView->ResizeFromEditor();
     return true;
 }
 

@@ -180,11 +180,17 @@ tresult IPlugVST3View::attached(void* parent, FIDString type)
 
     mPlug.ViewAttached(this);
     Delegate(mPlug).SetHostRunLoop(mRunLoop.get());
-    if (!mPlug.OpenWindow(parent))
+    // Opening sets the scale and lays the panel out, each a resize: the host hears only the
+    // final size, and only when it is not the one getSize gave.
+    mOpening = true;
+    const bool opened = mPlug.OpenWindow(parent) != nullptr;
+    mOpening = false;
+    if (!opened)
     {
         CloseEditor();
         return kResultFalse;
     }
+    ResizeFromEditor();
     return kResultTrue;
 }
 
@@ -224,8 +230,9 @@ tresult IPlugVST3View::getSize(ViewRect* size)
     if (!size) return kInvalidArgument;
     if (!HasEditor()) return kResultFalse;
     *size = ViewRect();
-    size->right = Delegate(mPlug).GetEditorWidth();
-    size->bottom = Delegate(mPlug).GetEditorHeight();
+    Delegate(mPlug).GetDeviceWindowSize(size->right, size->bottom);
+    mToldWidth = size->right;
+    mToldHeight = size->bottom;
     return kResultTrue;
 }
 
@@ -259,13 +266,18 @@ tresult IPlugVST3View::checkSizeConstraint(ViewRect* rect)
 {
     if (!rect) return kInvalidArgument;
     const igraphics::IGEditorDelegate& editor = Delegate(mPlug);
+    const float scale = editor.GetWindowScreenScale();
+    const int minWidth = igraphics::DevicePixels(editor.GetMinWidth(), scale);
+    const int maxWidth = igraphics::DevicePixels(editor.GetMaxWidth(), scale);
+    const int minHeight = igraphics::DevicePixels(editor.GetMinHeight(), scale);
+    const int maxHeight = igraphics::DevicePixels(editor.GetMaxHeight(), scale);
     const int w = rect->getWidth();
     const int h = rect->getHeight();
-    const bool widthFits = w >= editor.GetMinWidth() && w <= editor.GetMaxWidth();
-    const bool heightFits = h >= editor.GetMinHeight() && h <= editor.GetMaxHeight();
+    const bool widthFits = w >= minWidth && w <= maxWidth;
+    const bool heightFits = h >= minHeight && h <= maxHeight;
     if (widthFits && heightFits) return kResultTrue;
-    rect->right = rect->left + std::min(editor.GetMaxWidth(), std::max(w, editor.GetMinWidth()));
-    rect->bottom = rect->top + std::min(editor.GetMaxHeight(), std::max(h, editor.GetMinHeight()));
+    rect->right = rect->left + std::min(maxWidth, std::max(w, minWidth));
+    rect->bottom = rect->top + std::min(maxHeight, std::max(h, minHeight));
     return kResultTrue;
 }
 
@@ -276,12 +288,14 @@ tresult IPlugVST3View::setContentScaleFactor(ScaleFactor factor)
     return kResultTrue;
 }
 
-void IPlugVST3View::ResizeFromEditor(int width, int height)
+void IPlugVST3View::ResizeFromEditor()
 {
-    if (!mFrame) return;
+    if (!mFrame || mOpening) return;
     ViewRect rect;
-    rect.right = width;
-    rect.bottom = height;
+    Delegate(mPlug).GetDeviceWindowSize(rect.right, rect.bottom);
+    if (rect.right == mToldWidth && rect.bottom == mToldHeight) return;
+    mToldWidth = rect.right;
+    mToldHeight = rect.bottom;
     mFrame->resizeView(this, &rect);
 }
 

@@ -4,6 +4,10 @@
 // editor inside the host's X11 window on the host's run loop, reports and constrains its size,
 // takes the host's content scale and turns the host's key events into IKeyPress.
 //
+// Sizes: Linux hosts exchange sizes in device pixels, so every size the view reports, asks for
+// or checks is the editor's window size (platform units) times the window's screen scale (the
+// host's content scale, else the desktop's).
+//
 // Threads: every call comes from the host's UI thread.
 
 #include "framework/IPlugEditorDelegate.h"
@@ -59,8 +63,11 @@ public:
     // IPlugViewContentScaleSupport
     Steinberg::tresult setContentScaleFactor(ScaleFactor factor) override;
 
-    // The editor asks for a new size: the host's frame resizes the view.
-    void ResizeFromEditor(int width, int height);
+    // The editor's window size changed (already stored, so that a host asking getSize from
+    // inside its resize sees the new size): when the device-pixel size differs from the one the
+    // host was last given, the host's frame is asked to resize the view. Nothing while the
+    // editor opens; attached asks once at its end.
+    void ResizeFromEditor();
     bool IsAttached() const { return mRunLoop != nullptr; }
     Steinberg::IPlugView* AsPlugView() { return this; }
 
@@ -74,6 +81,10 @@ private:
     Steinberg::IPlugFrame* mFrame = nullptr;
     std::unique_ptr<IPlugVST3RunLoop> mRunLoop; // set while attached
     Steinberg::ViewRect mRect;
+    // The size (device pixels) the host was last given by getSize or resizeView.
+    int mToldWidth = 0;
+    int mToldHeight = 0;
+    bool mOpening = false; // inside attached
 };
 
 } // namespace iplug

@@ -292,5 +292,96 @@ TEST_F(ControlsTest, TheCornerResizerBrightensUnderTheMouse)
     EXPECT_GT(yellow(active), yellow(idle));
 }
 
+// How yellow a device pixel (0xAARRGGBB) is: the resizer's yellow over the bluish placeholder
+// panel raises red and green and lowers blue.
+int yellowness(uint32_t pixel)
+{
+    return int((pixel >> 16) & 0xFF) + int((pixel >> 8) & 0xFF) - 2 * int(pixel & 0xFF);
+}
+
+TEST_F(ControlsTest, TheResizeTriangleSitsInTheCornerAtEverySize)
+{
+    // Device pixels counted from the window's bottom-right corner: inside the triangle, and
+    // beside it (in the corner's margin, beyond its long side).
+    const std::pair<int, int> inside[] = {{8, 8}, {24, 7}, {7, 24}};
+    const std::pair<int, int> outside[] = {{2, 2}, {26, 26}, {2, 20}};
+    for (bool editMode : {true, false})
+    {
+        for (GUI::GUISize size : {GUI::kSize100, GUI::kSize200, GUI::kSize400, GUI::kSize800})
+        {
+            SCOPED_TRACE(std::string(editMode ? "edit" : "play") + " size " +
+                         std::to_string(size));
+            open(editMode);
+            plug().resizeUI(size);
+            // Under the mouse the triangle shows in its bright colour.
+            IControl* resizer = g->GetCornerResizer();
+            g->OnMouseOver(midX(resizer), midY(resizer), IMouseMod());
+            platform->DrawAll();
+            cairo_surface_t* image = platform->GetSurface();
+            const int w = cairo_image_surface_get_width(image);
+            const int h = cairo_image_surface_get_height(image);
+            ASSERT_EQ(std::make_pair(w, h), window());
+            const auto at = [&](std::pair<int, int> fromCorner)
+            { return yellowness(PixelAtSurface(image, w - fromCorner.first, h - fromCorner.second)); };
+            int darkestInside = 1 << 20, brightestOutside = -(1 << 20);
+            for (const auto& p : inside)
+                darkestInside = std::min(darkestInside, at(p));
+            for (const auto& p : outside)
+                brightestOutside = std::max(brightestOutside, at(p));
+            EXPECT_GT(darkestInside, brightestOutside + 200);
+            close();
+        }
+    }
+}
+
+TEST_F(ControlsTest, ADoubleClickOnTheTriangleReturnsToTheSizeChosenInTheMenu)
+{
+    for (bool editMode : {false, true})
+    {
+        for (GUI::GUISize size : {GUI::kSize100, GUI::kSize400, GUI::kSize800})
+        {
+            SCOPED_TRACE(std::string(editMode ? "edit" : "play") + " size " +
+                         std::to_string(size));
+            open(editMode);
+            plug().resizeUI(size);
+            const std::pair<int, int> chosen = window();
+            const std::pair<int, int> layout = {g->Width(), g->Height()};
+
+            // Dragged smaller from the middle of the corner square.
+            IControl* resizer = g->GetCornerResizer();
+            float x = midX(resizer), y = midY(resizer);
+            g->OnMouseDown(x, y, IMouseMod(true));
+            g->OnMouseDrag(x * 0.8f, y * 0.8f, 0, 0, IMouseMod(true));
+            g->OnMouseUp(x * 0.8f, y * 0.8f, IMouseMod(true));
+            ASSERT_NE(window(), chosen);
+
+            x = midX(resizer), y = midY(resizer);
+            g->OnMouseDblClick(x, y, IMouseMod(true));
+            g->OnMouseUp(x, y, IMouseMod(true));
+            EXPECT_EQ(window(), chosen);
+            EXPECT_EQ(g->GetDrawScale(), GUI::scaleOf(size));
+            EXPECT_EQ(std::make_pair(g->Width(), g->Height()), layout);
+            EXPECT_EQ(plug().editorScale(), GUI::scaleOf(size));
+            // The corner square is back in the corner.
+            EXPECT_EQ(resizer->GetRECT().R, static_cast<float>(g->Width()));
+            EXPECT_EQ(resizer->GetRECT().B, static_cast<float>(g->Height()));
+            close();
+        }
+    }
+}
+
+TEST_F(ControlsTest, EveryBitmapControlReloadsForANewScreenScale)
+{
+    open(true);
+    g->SetScreenScale(2.f);
+    for (const IControl* control : {panel->previousProgram, panel->nextProgram,
+                                    panel->editSwitch, panel->learnSwitch, param(kVCFCutoff)})
+    {
+        const auto* bitmap = dynamic_cast<const IBitmapBase*>(control);
+        ASSERT_NE(bitmap, nullptr);
+        EXPECT_EQ(bitmap->GetBitmap().GetScale(), 2) << "control at " << control->GetRECT().L;
+    }
+}
+
 } // namespace
 } // namespace edtest

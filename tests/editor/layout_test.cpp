@@ -240,6 +240,27 @@ TEST_F(LayoutTest, ResizeUISetsTheWindowOfEachScaleInBothModes)
     EXPECT_EQ(g->GetDrawScale(), 0.25f);
 }
 
+// A host sizes its window before the editor opens: the size it is given then is the one the
+// editor opens with, in either mode at every size.
+TEST_F(LayoutTest, BeforeOpeningTheHostIsGivenTheSizeTheEditorOpensWith)
+{
+    for (bool editMode : {false, true})
+    {
+        for (int size = 0; size < GUI::kNumGUISizes; ++size)
+        {
+            SCOPED_TRACE(std::string(editMode ? "edit" : "play") + " size " +
+                         std::to_string(size));
+            plug().setEditMode(editMode);
+            plug().resizeUI(static_cast<GUI::GUISize>(size));
+            std::pair<int, int> before;
+            plug().GetDeviceWindowSize(before.first, before.second);
+            open(editMode);
+            EXPECT_EQ(before, window());
+            close();
+        }
+    }
+}
+
 TEST_F(LayoutTest, RefreshShowsTheButtonStateTweakSwitchPullSwitchesAndLamp)
 {
     open(false);

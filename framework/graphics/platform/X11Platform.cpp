@@ -141,8 +141,8 @@ bool X11Platform::OpenWindow(void* pParent, IRunLoop* pRunLoop)
     mParent = pParent ? static_cast<unsigned long>(reinterpret_cast<uintptr_t>(pParent))
                       : RootWindow(mDisplay, screen);
     mTopLevel = pParent == nullptr;
-    mDeviceWidth = std::max(1, static_cast<int>(g->WindowWidth() * g->GetScreenScale()));
-    mDeviceHeight = std::max(1, static_cast<int>(g->WindowHeight() * g->GetScreenScale()));
+    mDeviceWidth = std::max(1, DevicePixels(g->WindowWidth(), g->GetScreenScale()));
+    mDeviceHeight = std::max(1, DevicePixels(g->WindowHeight(), g->GetScreenScale()));
 
     XSetWindowAttributes attributes;
     std::memset(&attributes, 0, sizeof(attributes));
@@ -259,16 +259,31 @@ void X11Platform::SetTitle(const char* title)
     }
 }
 
-float X11Platform::GetPlatformScreenScale() const
+namespace
 {
-    // The desktop's font resolution tells a high-density screen: 2 from 144 dots per inch.
-    if (!mDisplay) return 1.f;
-    const char* resources = XResourceManagerString(mDisplay);
+
+// The desktop's font resolution tells a high-density screen: 2 from 144 dots per inch.
+float ScreenScaleOf(Display* display)
+{
+    const char* resources = XResourceManagerString(display);
     if (!resources) return 1.f;
     const char* dpi = std::strstr(resources, "Xft.dpi:");
     if (!dpi) return 1.f;
     const double value = std::atof(dpi + 8);
     return value >= 144.0 ? 2.f : 1.f;
+}
+
+} // namespace
+
+float X11Platform::GetPlatformScreenScale() const
+{
+    if (mDisplay) return ScreenScaleOf(mDisplay);
+    // Asked before the window opens (a host sizing its window): a connection of its own.
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return 1.f;
+    const float scale = ScreenScaleOf(display);
+    XCloseDisplay(display);
+    return scale;
 }
 
 void X11Platform::EnsureBacking()
@@ -285,8 +300,8 @@ void X11Platform::WindowResized()
 {
     IGraphics* g = GetGraphics();
     if (!mWindow || !g) return;
-    const int width = std::max(1, static_cast<int>(g->WindowWidth() * g->GetScreenScale()));
-    const int height = std::max(1, static_cast<int>(g->WindowHeight() * g->GetScreenScale()));
+    const int width = std::max(1, DevicePixels(g->WindowWidth(), g->GetScreenScale()));
+    const int height = std::max(1, DevicePixels(g->WindowHeight(), g->GetScreenScale()));
     if (width == mDeviceWidth && height == mDeviceHeight) return;
     mDeviceWidth = width;
     mDeviceHeight = height;

@@ -453,3 +453,74 @@ TEST(VST3View, RightClickOpensTheHostsMenuForTheParameter)
     static_cast<Vst::IEditController*>(f.plug)->setComponentHandler(nullptr);
     EXPECT_EQ(handler.refCount(), 1u);
 }
+
+// Hosts exchange sizes in device pixels: everything the view reports, asks for or checks is the
+// window size times the host's content scale, and a host asking from inside its resize already
+// sees the new size.
+TEST(VST3View, SizesAreDevicePixelsAtTheHostsScale)
+{
+    struct Case
+    {
+        float scale;
+        ViewRect opened, constrained, resized, rescaled;
+        float otherScale;
+    };
+    const Case cases[] = {
+        {1.f, rect(0, 0, 1100, 512), rect(0, 0, 2200, 256), rect(0, 0, 1100, 300),
+         rect(0, 0, 2200, 600), 2.f},
+        {1.5f, rect(0, 0, 1650, 768), rect(0, 0, 3000, 384), rect(0, 0, 1650, 450),
+         rect(0, 0, 1100, 300), 1.f},
+        {2.f, rect(0, 0, 2200, 1024), rect(0, 0, 3000, 512), rect(0, 0, 2200, 600),
+         rect(0, 0, 1650, 450), 1.5f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.scale);
+        Fixture f;
+        std::vector<ViewRect> seenInside; // what getSize answered inside each resizeView
+        f.frame.onResize = [&](int, int)
+        {
+            ViewRect r;
+            f.view->getSize(&r);
+            seenInside.push_back(r);
+        };
+        auto* scaling = QueryInterface<IPlugViewContentScaleSupport>(f.view);
+        ASSERT_NE(scaling, nullptr);
+        ASSERT_EQ(scaling->setContentScaleFactor(c.scale), kResultTrue);
+
+        const auto same = [](const ViewRect& a, const ViewRect& b)
+        {
+            return a.left == b.left && a.top == b.top && a.right == b.right &&
+                   a.bottom == b.bottom;
+        };
+        ViewRect r;
+        ASSERT_EQ(f.view->getSize(&r), kResultTrue);
+        EXPECT_TRUE(same(r, c.opened)) << r.right << " x " << r.bottom;
+        r = rect(0, 0, 3000, 100);
+        f.view->checkSizeConstraint(&r);
+        EXPECT_TRUE(same(r, c.constrained)) << r.right << " x " << r.bottom;
+
+        // Opening at the size getSize gave asks nothing.
+        ASSERT_EQ(f.attach(), kResultTrue);
+        EXPECT_TRUE(f.frame.resizes.empty());
+        f.view->getSize(&r);
+        EXPECT_TRUE(same(r, c.opened)) << r.right << " x " << r.bottom;
+
+        // The editor asks for a new window size: one request, seen from inside.
+        f.plug->GetUI()->Resize(1100, 300, 1.f);
+        ASSERT_EQ(f.frame.resizes.size(), 1u);
+        EXPECT_TRUE(same(f.frame.resizes.back(), c.resized));
+        ASSERT_EQ(seenInside.size(), 1u);
+        EXPECT_TRUE(same(seenInside.back(), c.resized)) << seenInside.back().right;
+
+        // The host changes its scale while the editor is open: one request, the final size.
+        ASSERT_EQ(scaling->setContentScaleFactor(c.otherScale), kResultTrue);
+        ASSERT_EQ(f.frame.resizes.size(), 2u);
+        EXPECT_TRUE(same(f.frame.resizes.back(), c.rescaled));
+        EXPECT_TRUE(same(seenInside.back(), c.rescaled));
+        // The same scale again changes nothing.
+        scaling->setContentScaleFactor(c.otherScale);
+        EXPECT_EQ(f.frame.resizes.size(), 2u);
+        scaling->release();
+    }
+}
