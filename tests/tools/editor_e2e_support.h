@@ -3,6 +3,7 @@
 // Driving the bundle's editor through tarn-view under Xvfb: the tool runs in the background
 // while a test reads its output, sends synthetic input with xdotool and grabs window pixels.
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <cairo.h>
@@ -357,7 +358,11 @@ inline Difference compare(const Image& a, const Image& b, int tolerance)
 class XScreen
 {
 public:
-    explicit XScreen(const std::string& display) : mDisplay(XOpenDisplay(display.c_str())) {}
+    explicit XScreen(const std::string& display) : mDisplay(XOpenDisplay(display.c_str()))
+    {
+        // A window that closes while it is being looked at is not worth ending the test for.
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    }
     ~XScreen()
     {
         if (mDisplay) XCloseDisplay(mDisplay);
@@ -386,12 +391,37 @@ public:
     }
 
     // The viewable windows whose class hint names `instance` ("tarn-menu"), in stacking order
-    // (bottom first), so a submenu follows its parent menu; child windows included.
-    std::vector<Window> windows(const char* instance)
+    // (bottom first), so a submenu follows its parent menu; child windows included. Searched
+    // below `under`, or the whole screen.
+    std::vector<Window> windows(const char* instance, Window under = 0)
     {
         std::vector<Window> found;
-        collect(DefaultRootWindow(mDisplay), instance, found);
+        collect(under ? under : DefaultRootWindow(mDisplay), instance, found);
         return found;
+    }
+
+    // A window's size in pixels; false when it is gone.
+    bool size(Window window, int& width, int& height)
+    {
+        XWindowAttributes attributes{};
+        if (!XGetWindowAttributes(mDisplay, window, &attributes)) return false;
+        width = attributes.width;
+        height = attributes.height;
+        return true;
+    }
+
+    // The desktop's resources (what xrdb sets, "Xft.dpi: 192\n"), read by every connection
+    // opened afterwards; empty removes them.
+    void setResources(const std::string& resources)
+    {
+        const Window root = DefaultRootWindow(mDisplay);
+        if (resources.empty())
+            XDeleteProperty(mDisplay, root, XA_RESOURCE_MANAGER);
+        else
+            XChangeProperty(mDisplay, root, XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(resources.data()),
+                            static_cast<int>(resources.size()));
+        XSync(mDisplay, False);
     }
 
     // A window's top-left corner on the screen.

@@ -479,6 +479,8 @@ TEST_F(EditorE2E, ProgramMenuChangesTheHostProgramAndARenameReachesItsList)
     ASSERT_TRUE(waitUntil([&] { return !performed(65537).empty(); }, 3000))
         << ::testing::PrintToString(mView->lines());
     EXPECT_NEAR(performed(65537).back(), 37.0 / 63.0, 1e-6);
+    std::string rest;
+    EXPECT_TRUE(mView->waitFor("end 65537", rest, 1000)) << "the program change is no whole edit";
 
     click(kProgramName);
     const auto fieldOpen = [&] { return !mScreen->windows("tarn-text-field").empty(); };
@@ -491,4 +493,224 @@ TEST_F(EditorE2E, ProgramMenuChangesTheHostProgramAndARenameReachesItsList)
     EXPECT_TRUE(mView->waitFor("program 37 ", name, 1000));
     EXPECT_EQ(name, "E2E Renamed");
     mView.reset();
+}
+
+namespace
+{
+
+// The screen scale an editor runs at: the host's content scale, or the desktop's when the
+// host gives none (Xft.dpi 192 makes 2).
+struct ScreenCase
+{
+    const char* name;
+    float hostScale; // 0: none given
+    const char* resources;
+    float scale;
+};
+
+constexpr ScreenCase kScreens[] = {
+    {"host 1", 1.f, "", 1.f},
+    {"host 1.5", 1.5f, "", 1.5f},
+    {"host 2", 2.f, "", 2.f},
+    {"Xft.dpi 192", 0.f, "Xft.dpi:\t192\n", 2.f},
+};
+
+int devicePixels(int platformUnits, float scale)
+{
+    return static_cast<int>(static_cast<float>(platformUnits) * scale);
+}
+
+class HiDpiE2E : public EditorE2E
+{
+protected:
+    void TearDown() override
+    {
+        EditorE2E::TearDown();
+        if (mScreen) mScreen->setResources("");
+    }
+
+    void openAt(const ScreenCase& screen, std::vector<std::string> args = {})
+    {
+        mScreen->setResources(screen.resources);
+        if (screen.hostScale > 0.f)
+        {
+            char scale[16];
+            std::snprintf(scale, sizeof(scale), "%g", static_cast<double>(screen.hostScale));
+            args.insert(args.begin(), {"--content-scale", scale});
+        }
+        open(args);
+    }
+
+    // Every size the view gave the host, in order: its resize requests and its answers after
+    // opening ("size W H" lines); `beforeWindow` counts those printed before it opened.
+    std::vector<std::pair<int, int>> toldSizes(size_t* beforeWindow = nullptr)
+    {
+        std::vector<std::pair<int, int>> sizes;
+        for (const std::string& line : mView->lines())
+        {
+            int w = 0, h = 0;
+            if (std::sscanf(line.c_str(), "size %d %d", &w, &h) == 2) sizes.push_back({w, h});
+            if (beforeWindow && line.rfind("window ", 0) == 0) *beforeWindow = sizes.size();
+        }
+        return sizes;
+    }
+
+    // The editor's own X11 window, in the host's window.
+    Window editorWindow()
+    {
+        std::vector<Window> found;
+        waitUntil(
+            [&]
+            {
+                found = mScreen->windows("tarn-editor", mWindow);
+                return !found.empty();
+            },
+            3000);
+        return found.empty() ? 0 : found.front();
+    }
+
+    // The editor's X11 window, the host's window and the last size the host was told all
+    // equal `expected`.
+    void expectWindowsOfSize(std::pair<int, int> expected)
+    {
+        const Window editor = editorWindow();
+        ASSERT_NE(editor, 0u);
+        std::pair<int, int> child, host;
+        // The window layer resizes its window right after telling the host.
+        waitUntil(
+            [&]
+            {
+                mScreen->size(editor, child.first, child.second);
+                mScreen->size(mWindow, host.first, host.second);
+                return child == expected && host == expected;
+            },
+            3000);
+        EXPECT_EQ(child, expected) << "the editor's X11 window";
+        EXPECT_EQ(host, expected) << "the host's window";
+        ASSERT_FALSE(toldSizes().empty());
+        EXPECT_EQ(toldSizes().back(), expected) << "what the host was told last";
+    }
+
+    // Picks "Set Windows Size to 75%" from the size menu of the bare background.
+    void pickSeventyFivePercent(float screenScale)
+    {
+        const float total = 0.5f * screenScale;
+        click({static_cast<int>(40 * total), static_cast<int>(150 * total)}, "3");
+        std::vector<Window> shown = menus(1);
+        ASSERT_EQ(shown.size(), 1u);
+        int x = 0, y = 0;
+        mScreen->origin(shown[0], x, y);
+        const int row = 1;
+        moveTo({x + static_cast<int>(40 * screenScale),
+                y + static_cast<int>((kMenuPadding + row * kMenuItemHeight + kMenuItemHeight / 2) *
+                                     screenScale)},
+               "sleep 0.05 click 1");
+        ASSERT_TRUE(waitUntil([&] { return mScreen->windows("tarn-menu").empty(); }, 3000));
+    }
+};
+
+} // namespace
+
+// At every screen scale, in both modes and after a size from the menu, the editor's window is
+// the platform size times the scale, and the host was told exactly that: before the editor
+// opened (no correction afterwards) and in one request for a new size.
+TEST_F(HiDpiE2E, TheWindowIsWhatTheHostWasToldAtEveryScreenScale)
+{
+    for (const ScreenCase& screen : kScreens)
+    {
+        for (bool editMode : {false, true})
+        {
+            SCOPED_TRACE(std::string(screen.name) + (editMode ? ", edit mode" : ", play mode"));
+            settings("0.5", editMode);
+            openAt(screen);
+            const std::pair<int, int> platform = editMode ? std::make_pair(1100, 512)
+                                                          : std::make_pair(1100, 200);
+            expectWindowsOfSize(
+                {devicePixels(platform.first, screen.scale), devicePixels(platform.second, screen.scale)});
+            size_t beforeWindow = 0;
+            toldSizes(&beforeWindow);
+            EXPECT_EQ(beforeWindow, 1u) << "the size asked before opening was not the one it "
+                                           "opened with: "
+                                        << ::testing::PrintToString(mView->lines());
+
+            const size_t told = toldSizes().size();
+            pickSeventyFivePercent(screen.scale);
+            const std::pair<int, int> smaller = editMode ? std::make_pair(825, 384)
+                                                         : std::make_pair(825, 150);
+            const std::pair<int, int> expected = {devicePixels(smaller.first, screen.scale),
+                                                  devicePixels(smaller.second, screen.scale)};
+            ASSERT_TRUE(waitUntil([&] { return toldSizes().size() > told; }, 3000))
+                << ::testing::PrintToString(mView->lines());
+            expectWindowsOfSize(expected);
+            EXPECT_EQ(toldSizes().size(), told + 1) << ::testing::PrintToString(mView->lines());
+            EXPECT_EQ(mView->stop(), 0);
+            mView.reset();
+            mScreen->setResources("");
+        }
+    }
+}
+
+// A host that changes its scale while the editor is open gets one request, with the final size.
+TEST_F(HiDpiE2E, AScaleChangeWhileOpenAsksTheHostOnce)
+{
+    settings("0.5", false);
+    open({"--content-scale", "1", "--content-scale", "2@300"});
+    std::string rest;
+    ASSERT_TRUE(mView->waitFor("content-scale 2", rest));
+    expectWindowsOfSize({2200, 400});
+    EXPECT_EQ(toldSizes(), (std::vector<std::pair<int, int>>{{1100, 200}, {2200, 400}}))
+        << ::testing::PrintToString(mView->lines());
+}
+
+// At scale 2 the whole play strip shows, up to the vintage vibe switch at the right edge.
+TEST_F(HiDpiE2E, AtScaleTwoThePanelsRightEdgeShows)
+{
+    settings("0.5", false);
+    openAt(kScreens[2]);
+    expectWindowsOfSize({2200, 400});
+    const Image image = grab();
+    ASSERT_EQ(image.width, 2200);
+    // The cream header of the tuning knobs, right of the middle of the strip (at one device
+    // pixel per layout unit), and the panel beside the last knob; a clipped window would show
+    // the host window's black there.
+    EXPECT_GT(brightness(image, 1950, 130, 150, 16), 150.0);
+    EXPECT_GT(brightness(image, 2100, 300, 60, 60), 10.0);
+}
+
+// Program steps and wheel turns reach the host as whole edits: begin, perform, end.
+TEST_F(EditorE2E, ProgramStepsAndWheelTurnsReachTheHostAsWholeEdits)
+{
+    settings("0.5", false);
+    open({"--component-handler"});
+    const auto expectWholeEdit = [&](const std::string& id, size_t from)
+    {
+        std::string rest;
+        size_t begin = 0, perform = 0, end = 0;
+        ASSERT_TRUE(mView->waitFor("end " + id, rest, 3000, from, &end))
+            << ::testing::PrintToString(mView->lines());
+        ASSERT_TRUE(mView->waitFor("begin " + id, rest, 0, from, &begin));
+        ASSERT_TRUE(mView->waitFor("perform " + id + " ", rest, 0, from, &perform));
+        EXPECT_LT(begin, perform);
+        EXPECT_LT(perform, end);
+    };
+
+    size_t from = mView->lineCount();
+    click({607, 40}); // ▶
+    expectWholeEdit("65537", from);
+    EXPECT_NEAR(performed(65537).back(), 1.0 / 63.0, 1e-6);
+
+    from = mView->lineCount();
+    click({557, 40}); // ◀
+    expectWholeEdit("65537", from);
+    EXPECT_NEAR(performed(65537).back(), 0.0, 1e-6);
+
+    // One wheel step down, then one up.
+    from = mView->lineCount();
+    moveTo(kMasterVolumePlay, "click 5");
+    expectWholeEdit("1", from);
+    const double down = performed(1).back();
+    from = mView->lineCount();
+    moveTo(kMasterVolumePlay, "click 4");
+    expectWholeEdit("1", from);
+    EXPECT_GT(performed(1).back(), down);
 }

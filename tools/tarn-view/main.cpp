@@ -39,6 +39,14 @@ struct HostParam
     bool sent = false;
 };
 
+// A content scale the host gives the view: before it opens (afterMs < 0) or while it is open.
+struct ContentScale
+{
+    float factor = 1.f;
+    int afterMs = -1;
+    bool sent = false;
+};
+
 struct Options
 {
     std::string bundle;
@@ -51,6 +59,7 @@ struct Options
     std::vector<HostParam> hostParams;
     int levelEveryMs = 0; // 0: no level reports
     bool programList = false;
+    std::vector<ContentScale> contentScales;
 };
 
 void usage(std::FILE* to)
@@ -73,6 +82,9 @@ void usage(std::FILE* to)
             "                         --chord\n"
             "  --program-list         print the host-visible program list on exit, one\n"
             "                         \"program N NAME\" line per program\n"
+            "  --content-scale F[@MS] the host's content scale F (0.5 to 4) before the editor\n"
+            "                         opens, or after MS milliseconds while it is open\n"
+            "                         (repeatable)\n"
             "  --help                 this text\n"
             "Prints \"window ID\" (the top-level window, decimal) once the editor is open.\n");
 }
@@ -130,6 +142,25 @@ bool parseArgs(int argc, char** argv, Options& options)
         }
         else if (arg == "--program-list")
             options.programList = true;
+        else if (arg == "--content-scale" && hasValue)
+        {
+            ContentScale scale;
+            int consumed = 0;
+            const char* text = argv[++i];
+            if (std::sscanf(text, "%f%n", &scale.factor, &consumed) != 1 ||
+                !(scale.factor >= 0.5f && scale.factor <= 4.f))
+                return false;
+            if (text[consumed] == '@')
+            {
+                int more = 0;
+                if (std::sscanf(text + consumed + 1, "%d%n", &scale.afterMs, &more) != 1 ||
+                    scale.afterMs < 0)
+                    return false;
+                consumed += 1 + more;
+            }
+            if (text[consumed] != '\0') return false;
+            options.contentScales.push_back(scale);
+        }
         else if (!arg.empty() && arg[0] != '-' && options.bundle.empty())
             options.bundle = arg;
         else
@@ -395,6 +426,17 @@ bool sendHostParam(tarnhost::Instance& instance, AudioThread& audio, const HostP
     return true;
 }
 
+// Gives the view the host's content scale; prints "content-scale F" once it took it.
+void setContentScale(IPlugView* view, float factor)
+{
+    IPlugViewContentScaleSupport* scaling = QueryInterface<IPlugViewContentScaleSupport>(view);
+    const bool taken = scaling && scaling->setContentScaleFactor(factor) == kResultTrue;
+    if (scaling) scaling->release();
+    std::printf(taken ? "content-scale %g\n" : "content-scale %g refused\n",
+                static_cast<double>(factor));
+    std::fflush(stdout);
+}
+
 void printProgramList(Vst::IEditController* controller)
 {
     Vst::IUnitInfo* units = QueryInterface<Vst::IUnitInfo>(controller);
@@ -465,6 +507,13 @@ int run(const Options& options)
         std::fflush(stdout);
     };
     view->setFrame(&frame);
+    std::vector<ContentScale> contentScales = options.contentScales;
+    for (ContentScale& scale : contentScales)
+    {
+        if (scale.afterMs >= 0) continue;
+        setContentScale(view, scale.factor);
+        scale.sent = true;
+    }
     ViewRect rect;
     if (view->getSize(&rect) != kResultTrue || rect.getWidth() <= 0 || rect.getHeight() <= 0 ||
         !window.open(rect.getWidth(), rect.getHeight()))
@@ -512,6 +561,12 @@ int run(const Options& options)
         {
             if (!param.sent && elapsed * 1000.0 >= param.afterMs)
                 param.sent = sendHostParam(instance, audio, param);
+        }
+        for (ContentScale& scale : contentScales)
+        {
+            if (scale.sent || elapsed * 1000.0 < scale.afterMs) continue;
+            setContentScale(view, scale.factor);
+            scale.sent = true;
         }
         if (options.levelEveryMs > 0 && options.chord && elapsed * 1000.0 >= nextLevelMs)
         {
