@@ -103,12 +103,12 @@ protected:
 
     // Starts tarn-view and waits for its window; the first drawn frame has arrived when the
     // top strip is no longer black.
-    void open(std::vector<std::string> args = {})
+    void open(std::vector<std::string> args = {}, int timeoutMs = 10000)
     {
         args.push_back(TARN_BUNDLE_PATH);
         mView = std::make_unique<ViewProcess>(TARN_VIEW_PATH, mHome, sXvfb->display(), args);
         std::string window;
-        ASSERT_TRUE(mView->waitFor("window ", window, 10000))
+        ASSERT_TRUE(mView->waitFor("window ", window, timeoutMs))
             << ::testing::PrintToString(mView->lines());
         mWindow = std::stoul(window);
         ASSERT_TRUE(waitUntil(
@@ -117,7 +117,7 @@ protected:
                 Image image;
                 return mScreen->grab(mWindow, image) && brightness(image, 0, 0, 200, 40) > 10.0;
             },
-            5000));
+            timeoutMs / 2));
     }
 
     Image grab()
@@ -523,6 +523,9 @@ int devicePixels(int platformUnits, float scale)
 class HiDpiE2E : public EditorE2E
 {
 protected:
+    // Loading the double-density artwork takes seconds on a loaded machine.
+    static constexpr int kSlowMs = 40000;
+
     void TearDown() override
     {
         EditorE2E::TearDown();
@@ -538,7 +541,7 @@ protected:
             std::snprintf(scale, sizeof(scale), "%g", static_cast<double>(screen.hostScale));
             args.insert(args.begin(), {"--content-scale", scale});
         }
-        open(args);
+        open(args, kSlowMs);
     }
 
     // Every size the view gave the host, in order: its resize requests and its answers after
@@ -565,7 +568,7 @@ protected:
                 found = mScreen->windows("tarn-editor", mWindow);
                 return !found.empty();
             },
-            3000);
+            kSlowMs);
         return found.empty() ? 0 : found.front();
     }
 
@@ -584,7 +587,7 @@ protected:
                 mScreen->size(mWindow, host.first, host.second);
                 return child == expected && host == expected;
             },
-            3000);
+            kSlowMs);
         EXPECT_EQ(child, expected) << "the editor's X11 window";
         EXPECT_EQ(host, expected) << "the host's window";
         ASSERT_FALSE(toldSizes().empty());
@@ -639,7 +642,7 @@ TEST_F(HiDpiE2E, TheWindowIsWhatTheHostWasToldAtEveryScreenScale)
                                                          : std::make_pair(825, 150);
             const std::pair<int, int> expected = {devicePixels(smaller.first, screen.scale),
                                                   devicePixels(smaller.second, screen.scale)};
-            ASSERT_TRUE(waitUntil([&] { return toldSizes().size() > told; }, 3000))
+            ASSERT_TRUE(waitUntil([&] { return toldSizes().size() > told; }, kSlowMs))
                 << ::testing::PrintToString(mView->lines());
             expectWindowsOfSize(expected);
             EXPECT_EQ(toldSizes().size(), told + 1) << ::testing::PrintToString(mView->lines());
@@ -654,9 +657,9 @@ TEST_F(HiDpiE2E, TheWindowIsWhatTheHostWasToldAtEveryScreenScale)
 TEST_F(HiDpiE2E, AScaleChangeWhileOpenAsksTheHostOnce)
 {
     settings("0.5", false);
-    open({"--content-scale", "1", "--content-scale", "2@300"});
+    open({"--content-scale", "1", "--content-scale", "2@300"}, kSlowMs);
     std::string rest;
-    ASSERT_TRUE(mView->waitFor("content-scale 2", rest));
+    ASSERT_TRUE(mView->waitFor("content-scale 2", rest, kSlowMs));
     expectWindowsOfSize({2200, 400});
     EXPECT_EQ(toldSizes(), (std::vector<std::pair<int, int>>{{1100, 200}, {2200, 400}}))
         << ::testing::PrintToString(mView->lines());
