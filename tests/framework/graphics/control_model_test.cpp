@@ -255,6 +255,26 @@ TEST_F(ControlModel, KnobWheelRules)
     }
 }
 
+TEST_F(ControlModel, EachWheelStepIsAGestureOfItsOwnUnlessTheKnobIsHeld)
+{
+    g->OnMouseWheel(30, 30, IMouseMod(), 1.f);
+    g->OnMouseWheel(30, 30, IMouseMod(), 1.f);
+    EXPECT_EQ(dlg.events, (std::vector<std::string>{"begin 7", "end 7", "begin 7", "end 7"}));
+    EXPECT_EQ(dlg.sent.size(), 2u);
+
+    // Turned while held down: inside the drag's gesture, which ends with the release.
+    dlg.events.clear();
+    g->OnMouseDown(30, 30, kLeft);
+    g->OnMouseWheel(30, 30, IMouseMod(), 1.f);
+    g->OnMouseUp(30, 30, kLeft);
+    EXPECT_EQ(dlg.events, (std::vector<std::string>{"begin 7", "end 7"}));
+
+    // Over a control bound to no parameter: no gesture.
+    dlg.events.clear();
+    g->OnMouseWheel(390, 290, IMouseMod(), 1.f);
+    EXPECT_TRUE(dlg.events.empty());
+}
+
 TEST_F(ControlModel, KnobHidesTheCursorWhileDraggingUnlessToldNot)
 {
     g->OnMouseDown(30, 30, kLeft);
