@@ -79,7 +79,8 @@ void EditorPanel::showEditMode(bool editMode)
 
 PanelFrame panelFrameFor(bool editMode, float scale)
 {
-    scale = scale >= kMinEditorScale ? std::min(scale, kMaxEditorScale) : kMinEditorScale; // NaN too
+    // Outside the limits (NaN too): the nearest limit.
+    scale = scale >= kMinEditorScale ? std::min(scale, kMaxEditorScale) : kMinEditorScale;
     const int panelHeight = editMode ? kPanelHeight : kPlayStripHeight;
     const float w = std::min(std::ceil(static_cast<float>(kPanelWidth) / scale), kLargestSide);
     const float h = std::min(std::ceil(static_cast<float>(panelHeight) / scale), kLargestSide);

@@ -322,7 +322,10 @@ TEST_F(ControlsTest, TheResizeTriangleSitsInTheCornerAtEverySize)
             const int h = cairo_image_surface_get_height(image);
             ASSERT_EQ(std::make_pair(w, h), window());
             const auto at = [&](std::pair<int, int> fromCorner)
-            { return yellowness(PixelAtSurface(image, w - fromCorner.first, h - fromCorner.second)); };
+            {
+                return yellowness(
+                    PixelAtSurface(image, w - fromCorner.first, h - fromCorner.second));
+            };
             int darkestInside = 1 << 20, brightestOutside = -(1 << 20);
             for (const auto& p : inside)
                 darkestInside = std::min(darkestInside, at(p));

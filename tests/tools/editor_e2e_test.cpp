@@ -628,8 +628,8 @@ TEST_F(HiDpiE2E, TheWindowIsWhatTheHostWasToldAtEveryScreenScale)
             openAt(screen);
             const std::pair<int, int> platform = editMode ? std::make_pair(1100, 512)
                                                           : std::make_pair(1100, 200);
-            expectWindowsOfSize(
-                {devicePixels(platform.first, screen.scale), devicePixels(platform.second, screen.scale)});
+            expectWindowsOfSize({devicePixels(platform.first, screen.scale),
+                                 devicePixels(platform.second, screen.scale)});
             size_t beforeWindow = 0;
             toldSizes(&beforeWindow);
             EXPECT_EQ(beforeWindow, 1u) << "the size asked before opening was not the one it "
