@@ -57,9 +57,12 @@ public:
 
     // Startup bank: the bank file loaded at construction ("" for none).
     const std::string& startupBank() const { return mSettings.startupBank(); }
-    // "Ignore Program Change": MIDI program changes are ignored (any thread).
+    // "Ignore Program Change": MIDI program changes are ignored (any thread), and so are the
+    // host's program parameter changes, which is how a keyboard's program change reaches a
+    // VST 3 instrument; the editor's program selector still works.
     void setIgnoreProgramChange(bool on) { mMidiLearn.setIgnoreProgramChange(on); }
     bool ignoreProgramChange() const { return mMidiLearn.ignoreProgramChange(); }
+    bool TakesHostProgramChanges() const override { return !ignoreProgramChange(); }
 
     // Changes a parameter on the instrument's own initiative (mapped controllers, preset
     // buttons): the editor is told first, then the parameter takes the value, the host is
