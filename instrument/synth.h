@@ -95,7 +95,8 @@ public:
     int loadConfig();
     // Writes the keys a File::Command selects (20 scale, 23 MIDI Thru, 24 Ignore Program
     // Change, 28 to 30 the expression settings; the startup bank always), or every key for -1.
-    void saveConfig(int command);
+    // True when the file holds them; otherwise `failure` (when given) says why not.
+    bool saveConfig(int command, std::string* failure = nullptr);
     void storeProgramPath(const WDL_String* folder);
     void startInEditMode(bool on);
     void setStartupFxb(const char* path);
