@@ -183,14 +183,22 @@ void reloadConfiguration(Synth& plug, IGraphics& g)
         inform(g, "The INI file does not exist.", "Problem with INI File");
 }
 
+// Says "saved" only when the file holds the size.
 void saveWindowSizeAndTell(Synth& plug, IGraphics& g)
 {
-    saveConfigAtDrawScale(plug, g, File::kSaveWindowSize);
-    inform(g,
-           formatted("The current window size was saved to the INI configuration file:\n%s",
-                     plug.iniPath())
-               .Get(),
-           "Save Window Size");
+    std::string failure;
+    if (saveConfigAtDrawScale(plug, g, File::kSaveWindowSize, &failure))
+        inform(g,
+               formatted("The current window size was saved to the INI configuration file:\n%s",
+                         plug.iniPath())
+                   .Get(),
+               "Save Window Size");
+    else
+        inform(g,
+               formatted("The window size could not be saved to the INI configuration file:\n%s",
+                         plug.iniPath() + "\n(" + failure + ")")
+                   .Get(),
+               "Save Window Size");
 }
 
 } // namespace

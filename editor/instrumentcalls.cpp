@@ -12,12 +12,14 @@ void resizeToWindowSize(Synth& plug, int size)
     if (scale > 0.f) plug.resizeUI(scale);
 }
 
-void saveConfigAtDrawScale(Synth& plug, iplug::igraphics::IGraphics& g, int command)
+bool saveConfigAtDrawScale(Synth& plug, iplug::igraphics::IGraphics& g, int command,
+                           std::string* failure)
 {
     const float editorScale = plug.editorScale();
     plug.setEditorScale(g.GetDrawScale());
-    plug.saveConfig(command);
+    const bool saved = plug.saveConfig(command, failure);
     plug.setEditorScale(editorScale);
+    return saved;
 }
 
 void checkOnlineForUpdate(Synth& plug)

@@ -31,8 +31,10 @@ constexpr const char* kWindowSizeLabels[kNumWindowSizes] = {"50%",  "75%",  "100
 // Resizes the open editor to window size `size`; other values change nothing.
 void resizeToWindowSize(Synth& plug, int size);
 // saveConfig(command) with the draw scale the editor shows now (also one reached by dragging its
-// corner) as the saved window size; the editor keeps resizing to its own scale.
-void saveConfigAtDrawScale(Synth& plug, iplug::igraphics::IGraphics& g, int command);
+// corner) as the saved window size; the editor keeps resizing to its own scale. True when the
+// file holds the settings; otherwise `failure` (when given) says why not.
+bool saveConfigAtDrawScale(Synth& plug, iplug::igraphics::IGraphics& g, int command,
+                           std::string* failure = nullptr);
 // Asks the maker's web server for a newer version and tells the user (blocks until answered).
 void checkOnlineForUpdate(Synth& plug);
 // The maker's web site, scheme and host, such as "https://www.example.com".

@@ -67,6 +67,7 @@ struct CachedFile
     ino_t inode = 0;           // every write renames a new file in: a changed inode is a
                                // change even within the same second at the same size
     SectionMap sections;       // as parsed, plus changes made since
+    bool unsaved = false;      // holds changes that could not be written: the file lacks them
     unsigned long useMark = 0; // larger: used more recently
 };
 
@@ -202,6 +203,7 @@ void ParseFile(CachedFile& entry, const std::string& path, const struct stat* st
     entry.mtime = 0;
     entry.size = 0;
     entry.inode = 0;
+    entry.unsaved = false;
     if (st)
     {
         entry.exists = true;
@@ -311,31 +313,55 @@ CachedFile& Refresh(Store& store, const std::string& path)
     return *entry;
 }
 
-std::string TemporaryPath(const std::string& path)
+thread_local std::string tLastWriteError; // why this thread's last write failed
+
+// Records why a write failed (with errno's text when `withErrno`); returns 0 for the caller.
+int Failed(const char* what, bool withErrno = true)
+{
+    tLastWriteError = what;
+    if (withErrno)
+    {
+        tLastWriteError += ": ";
+        tLastWriteError += std::strerror(errno);
+    }
+    return 0;
+}
+
+// A file next to `path`: its name with a '.' before it and `suffix` after it.
+std::string HiddenSibling(const std::string& path, const char* suffix)
 {
     const std::string source = path.substr(0, std::min(path.size(), kTemporaryPathSourceChars));
     const size_t slash = source.rfind('/');
     const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-    return source.substr(0, nameStart) + "." + source.substr(nameStart) + ".new";
+    return source.substr(0, nameStart) + "." + source.substr(nameStart) + suffix;
 }
 
-// Writers take turns on an exclusive advisory lock on the folder itself. Unlike the files in
-// it, the folder is never renamed away by another writer, so a waiting writer always gets its
-// turn instead of finding its lock on a file that is gone. Returns -1 when no lock could be had.
-int LockFolderOf(const std::string& path)
+std::string TemporaryPath(const std::string& path)
 {
-    const size_t slash = path.rfind('/');
-    const std::string folder =
-        slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    return HiddenSibling(path, ".new");
+}
+
+// Writers take turns on an exclusive advisory lock on a lock file of their own, opened for
+// writing (network file systems grant exclusive locks only on such files). Unlike the settings
+// file, it is never renamed away by another writer, so a waiting writer always gets its turn
+// instead of finding its lock on a file that is gone. Returns -1 when no lock could be had.
+int LockWritersOf(const std::string& path)
+{
+    const std::string lockPath = HiddenSibling(path, ".lock");
     int fd = -1;
     do
-        fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        fd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
     while (fd < 0 && errno == EINTR);
-    if (fd < 0) return -1;
+    if (fd < 0)
+    {
+        Failed("the settings lock file cannot be opened for writing");
+        return -1;
+    }
     while (flock(fd, LOCK_EX) != 0)
     {
         if (errno != EINTR)
         {
+            Failed("the settings lock file cannot be locked");
             close(fd);
             return -1;
         }
@@ -403,16 +429,19 @@ std::string Serialize(const SectionMap& sections)
 int ReplaceFile(CachedFile& entry, const std::string& path, const std::string& temporary)
 {
     const int fd = OpenTemporary(temporary);
-    if (fd < 0) return 0;
+    if (fd < 0) return Failed("the temporary settings file cannot be created");
     struct stat written;
     const bool whole = WriteAll(fd, Serialize(entry.sections)) && fsync(fd) == 0 &&
                        fstat(fd, &written) == 0;
+    if (!whole) Failed("the temporary settings file cannot be written");
     close(fd);
     if (!whole || rename(temporary.c_str(), path.c_str()) != 0)
     {
+        if (whole) Failed("the settings file cannot be replaced");
         unlink(temporary.c_str());
         return 0;
     }
+    entry.unsaved = false;
     entry.exists = true;
     entry.mtime = written.st_mtime;
     entry.size = written.st_size;
@@ -421,30 +450,37 @@ int ReplaceFile(CachedFile& entry, const std::string& path, const std::string& t
 }
 
 // Applies `change` to the cached sections and rewrites the file. The caller holds the store's
-// mutex and has found that the change is needed. Returns 1 when the file was replaced, else 0
-// (the change then lives in the cache).
+// mutex and has found that the change is needed. Returns 1 when the file was replaced, else 0:
+// the change then lives in the cache, marked as not on disk, and the reason is recorded.
 template <typename Change>
 int Commit(Store& store, CachedFile& entry, const std::string& path, const Change& change)
 {
-    if (!entry.readable)
+    tLastWriteError.clear();
+    auto keepInMemory = [&change](CachedFile& file, int result)
     {
-        change(entry.sections);
-        return 0;
-    }
+        change(file.sections);
+        file.unsaved = true;
+        return result;
+    };
+    if (!entry.readable)
+        return keepInMemory(entry, Failed("the settings file cannot be read", false));
     const std::string temporary = TemporaryPath(path);
     // A path cut short can name the file itself, which writing the temporary file would empty.
-    const int folderLock = temporary == path ? -1 : LockFolderOf(path);
-    if (folderLock < 0)
-    {
-        change(entry.sections);
-        return 0;
-    }
+    if (temporary == path)
+        return keepInMemory(entry, Failed("the settings file's path is too long", false));
+    const int writersLock = LockWritersOf(path);
+    if (writersLock < 0) return keepInMemory(entry, 0);
 
     // With the writers' lock held, build on what another process may have written meanwhile.
     CachedFile& fresh = Refresh(store, path);
     change(fresh.sections);
-    const int replaced = fresh.readable ? ReplaceFile(fresh, path, temporary) : 0;
-    close(folderLock);
+    int replaced = 0;
+    if (!fresh.readable)
+        Failed("the settings file cannot be read", false);
+    else
+        replaced = ReplaceFile(fresh, path, temporary);
+    if (!replaced) fresh.unsaved = true;
+    close(writersLock);
     return replaced;
 }
 
@@ -515,7 +551,7 @@ int WritePrivateProfileString(const char* section, const char* key, const char* 
 {
     if (!path || !*path || !ValidSectionName(section) || !key || !ValidKey(key, std::strlen(key)) ||
         !ValidValue(value))
-        return 0;
+        return Failed("the setting's name or value cannot be stored in the file", false);
     Store& store = TheStore();
     std::lock_guard<std::mutex> lock(store.mutex);
     CachedFile& file = Refresh(store, path);
@@ -524,8 +560,12 @@ int WritePrivateProfileString(const char* section, const char* key, const char* 
     const KeyMap* keys = foundSection == file.sections.end() ? nullptr : &foundSection->second;
     const auto foundKey = keys ? keys->find(key) : KeyMap::const_iterator();
     const bool present = keys && foundKey != keys->end();
-    if (value ? (present && foundKey->second == value) : !present)
+    // A value kept in memory after a failed write is not on disk: it is written again.
+    if (!file.unsaved && (value ? (present && foundKey->second == value) : !present))
+    {
+        tLastWriteError.clear();
         return 1; // the file already holds the result
+    }
 
     const std::string name(section);
     const std::string keyName(key);
@@ -550,14 +590,15 @@ int WritePrivateProfileString(const char* section, const char* key, const char* 
 
 int WritePrivateProfileSection(const char* section, const char* list, const char* path)
 {
-    if (!path || !*path || !ValidSectionName(section)) return 0;
+    if (!path || !*path || !ValidSectionName(section))
+        return Failed("the setting's name or value cannot be stored in the file", false);
     std::vector<std::pair<std::string, std::string>> entries;
     for (const char* item = list; item && *item; item += std::strlen(item) + 1)
     {
         const char* equals = std::strchr(item, '=');
         if (!equals || equals == item) continue; // read back, such a line would be ignored
         if (!ValidKey(item, static_cast<size_t>(equals - item)) || !ValidValue(equals + 1))
-            return 0;
+            return Failed("the setting's name or value cannot be stored in the file", false);
         entries.emplace_back(std::string(item, equals), std::string(equals + 1));
     }
 
@@ -565,7 +606,10 @@ int WritePrivateProfileSection(const char* section, const char* list, const char
     std::lock_guard<std::mutex> lock(store.mutex);
     CachedFile& file = Refresh(store, path);
     if (entries.empty() && file.sections.find(section) == file.sections.end())
+    {
+        tLastWriteError.clear();
         return 1; // an empty list does not create the section
+    }
 
     const std::string name(section);
     return Commit(store, file, path,
@@ -576,6 +620,11 @@ int WritePrivateProfileSection(const char* section, const char* list, const char
                       for (const auto& entry : entries)
                           target[entry.first] = entry.second;
                   });
+}
+
+std::string LastWriteError()
+{
+    return tLastWriteError;
 }
 
 std::string SettingsFolderForHome(const char* home)

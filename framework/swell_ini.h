@@ -29,15 +29,19 @@
 // used without reading it again while its modification time (whole seconds), size and inode
 // are unchanged, or while it still does not exist when it did not exist before; anything else
 // is read again. A value that could not be written to disk therefore stays available from the
-// cache until the file changes.
+// cache until the file changes, and the cache remembers that the file lacks it: the next write
+// (even of the same value) writes the file again with everything the cache holds.
 //
 // Writing (after the change is made in memory): the file is rewritten whole into a temporary
 // file in the same folder (the file name with a '.' before it and ".new" after it, formed from
 // at most the first kTemporaryPathSourceChars characters of the path), flushed to disk and
-// renamed over the file. Writers take turns on an exclusive advisory lock on the file's folder
-// and read the file again under it, so two processes writing at once keep each other's changes;
-// readers take a shared advisory lock on the file while parsing. Another process therefore sees
-// either the old or the new file, never a mix.
+// renamed over the file. Writers take turns on an exclusive advisory lock on a lock file of
+// their own next to the file (the file name with a '.' before it and ".lock" after it, opened
+// for writing, as network file systems require for an exclusive lock) and read the file again
+// under it, so two processes writing at once keep each other's changes; where no lock can be
+// had, nothing is written and the write fails with that reason (LastWriteError). Readers take
+// a shared advisory lock on the file while parsing. Another process therefore sees either the
+// old or the new file, never a mix.
 //
 // Every function takes one process-wide mutex for its whole run. Callers: the editor (UI)
 // thread and instance construction; never the audio thread (file I/O, allocation, a lock).
@@ -70,8 +74,9 @@ int GetPrivateProfileString(const char* section, const char* key, const char* de
 // (the key already holds exactly this value, letter case included, or the key to delete is
 // absent); the file is then left untouched.
 // Returns 0 when the arguments are refused (nothing changes), or when the file could not be
-// written (folder missing or read-only, disk full, the file exists but cannot be read or is
-// not a regular file): the change then lives in the cache only.
+// written (no writers' lock, folder missing or read-only, disk full, the file exists but
+// cannot be read or is not a regular file): the change then lives in the cache only, and
+// LastWriteError() says why.
 // Refused: a null path; a null or empty section, or one containing ']' or a line feed; a null
 // or empty key, one containing '=' or a line feed, or starting with a blank, a tab or '['; a
 // value containing a line feed. Such names or values would come back differently (or as other
@@ -86,6 +91,10 @@ int WritePrivateProfileString(const char* section, const char* key, const char* 
 // is changed or written. Returns as WritePrivateProfileString; the call is refused when the
 // section or any entry's key or value breaks the rules given there.
 int WritePrivateProfileSection(const char* section, const char* list, const char* path);
+
+// Why this thread's last write call returned 0, for a message to the user ("" after one that
+// succeeded): "the settings lock file cannot be locked: No locks available", for example.
+std::string LastWriteError();
 
 // The settings folder for a home folder: "<home>/.config/KettleToneMusic", trailing slashes of
 // the home folder dropped. An empty or null home gives "/.config/KettleToneMusic", the same

@@ -10,9 +10,9 @@ int Synth::loadConfig()
     return loaded.fileExisted ? 0 : 11;
 }
 
-void Synth::saveConfig(int command)
+bool Synth::saveConfig(int command, std::string* failure)
 {
-    mSettings.save(command, mMidiLearn);
+    return mSettings.save(command, mMidiLearn, failure);
 }
 
 void Synth::storeProgramPath(const WDL_String* folder)

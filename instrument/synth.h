@@ -57,9 +57,12 @@ public:
 
     // Startup bank: the bank file loaded at construction ("" for none).
     const std::string& startupBank() const { return mSettings.startupBank(); }
-    // "Ignore Program Change": MIDI program changes are ignored (any thread).
+    // "Ignore Program Change": MIDI program changes are ignored (any thread), and so are the
+    // host's program parameter changes, which is how a keyboard's program change reaches a
+    // VST 3 instrument; the editor's program selector still works.
     void setIgnoreProgramChange(bool on) { mMidiLearn.setIgnoreProgramChange(on); }
     bool ignoreProgramChange() const { return mMidiLearn.ignoreProgramChange(); }
+    bool TakesHostProgramChanges() const override { return !ignoreProgramChange(); }
 
     // Changes a parameter on the instrument's own initiative (mapped controllers, preset
     // buttons): the editor is told first, then the parameter takes the value, the host is
@@ -92,7 +95,8 @@ public:
     int loadConfig();
     // Writes the keys a File::Command selects (20 scale, 23 MIDI Thru, 24 Ignore Program
     // Change, 28 to 30 the expression settings; the startup bank always), or every key for -1.
-    void saveConfig(int command);
+    // True when the file holds them; otherwise `failure` (when given) says why not.
+    bool saveConfig(int command, std::string* failure = nullptr);
     void storeProgramPath(const WDL_String* folder);
     void startInEditMode(bool on);
     void setStartupFxb(const char* path);

@@ -31,12 +31,11 @@ void TARN::takeExpression(const IMidiMsg& msg)
     }
 }
 
-// Once per control block, before the banks and voices update: the bend at the current range
-// (a range changed while bent takes effect at once, gliding) and the channel pressure with
-// the current amounts.
+// Once per control block, after its MIDI and before the banks and voices update: the bend at
+// the current range (a range changed while bent takes effect at once, gliding) and the channel
+// pressure with the current amounts.
 void TARN::applyExpression()
 {
-    if (mExpressionResetRequested.exchange(false, std::memory_order_relaxed)) resetExpression();
     const double bend = mBendPosition * mMidiLearn.pitchBendRange();
     for (OscBank* bank : mBanks)
         bank->setPitchBend(bend);

@@ -131,6 +131,9 @@ void TARN::startControlBlock()
 {
     DispatchPendingParamChanges(); // changes made on other threads since the last block
     RetryDeferredPresetRestore();  // a MIDI program change whose slot was being written
+    // A start, recall or restore brings bend and pressure back to rest before the block's MIDI
+    // is taken: hosts send the wheel's position together with the first notes.
+    if (mExpressionResetRequested.exchange(false, std::memory_order_relaxed)) resetExpression();
     handleMidiEvents();
     glideModWheel();
     applyExpression();

@@ -56,11 +56,28 @@ int percent(double amount)
     return static_cast<int>(std::lround(amount * 100.0));
 }
 
-void writeNumber(const char* section, const char* key, int number, const char* path)
+// Collects the results of a run of writes: the first failure's reason is kept.
+class WriteOutcome
+{
+public:
+    void take(int result)
+    {
+        if (result != 0 || !mFailure.empty()) return;
+        mFailure = ini::LastWriteError();
+        if (mFailure.empty()) mFailure = "the file could not be written";
+    }
+    bool ok() const { return mFailure.empty(); }
+    const std::string& failure() const { return mFailure; }
+
+private:
+    std::string mFailure;
+};
+
+int writeNumber(const char* section, const char* key, int number, const char* path)
 {
     char text[16];
     std::snprintf(text, sizeof(text), "%i", number);
-    ini::WritePrivateProfileString(section, key, text, path);
+    return ini::WritePrivateProfileString(section, key, text, path);
 }
 
 } // namespace
@@ -111,6 +128,7 @@ UserSettings::Loaded UserSettings::load(MidiLearn& midi)
     mStartupBank.clear();
     ini::GetPrivateProfileString(kStartupBank, "File", "", value, kPathBuffer, path);
     if (value[0] != '\0') mStartupBank = value;
+    mStartupBankInFile = mStartupBank;
 
     ini::GetPrivateProfileString(kEditor, "Scale", "", value, kPathBuffer, path);
     if (value[0] != '\0')
@@ -126,7 +144,8 @@ UserSettings::Loaded UserSettings::load(MidiLearn& midi)
 
     mStartInEditMode = readFlag(kEditor, "Start In Edit Mode", mStartInEditMode);
 
-    ini::GetPrivateProfileString(kGlobal, "Path to Program Files", "", value, kShortBuffer, path);
+    // A folder path is read whole, like the startup bank's.
+    ini::GetPrivateProfileString(kGlobal, "Path to Program Files", "", value, kPathBuffer, path);
     if (value[0] != '\0') mProgramFolder = value;
 
     midi.setMidiThru(readFlag(kMidiGlobal, "MIDI Thru", midi.midiThru()));
@@ -153,32 +172,37 @@ UserSettings::Loaded UserSettings::load(MidiLearn& midi)
     return loaded;
 }
 
-void UserSettings::save(int command, const MidiLearn& midi) const
+bool UserSettings::save(int command, const MidiLearn& midi, std::string* failure) const
 {
     const char* path = mIniPath.c_str();
-    ini::WritePrivateProfileSection(kStartupBank, "", path);
-    ini::WritePrivateProfileString(kStartupBank, "File", mStartupBank.c_str(), path);
+    WriteOutcome outcome;
+    outcome.take(ini::WritePrivateProfileSection(kStartupBank, "", path));
+    outcome.take(
+        ini::WritePrivateProfileString(kStartupBank, "File", mStartupBankInFile.c_str(), path));
 
     if (command == File::kSaveAll || command == File::kSaveWindowSize)
     {
         char scale[64];
         std::snprintf(scale, sizeof(scale), "%f", static_cast<double>(mEditorScale));
-        ini::WritePrivateProfileString(kEditor, "Scale", scale, path);
+        outcome.take(ini::WritePrivateProfileString(kEditor, "Scale", scale, path));
     }
     if (command == File::kSaveAll || command == File::kMidiThru)
-        ini::WritePrivateProfileString(kMidiGlobal, "MIDI Thru", text(midi.midiThru()), path);
+        outcome.take(
+            ini::WritePrivateProfileString(kMidiGlobal, "MIDI Thru", text(midi.midiThru()), path));
     if (command == File::kSaveAll || command == File::kIgnoreProgramChange)
-        ini::WritePrivateProfileString(kMidiGlobal, "Ignore Program Change",
-                                       text(midi.ignoreProgramChange()), path);
+        outcome.take(ini::WritePrivateProfileString(kMidiGlobal, "Ignore Program Change",
+                                                    text(midi.ignoreProgramChange()), path));
     if (command == File::kSaveAll || command == File::kPitchBendRange)
-        writeNumber(kMidiGlobal, "Pitch Bend Range", midi.pitchBendRange(), path);
+        outcome.take(writeNumber(kMidiGlobal, "Pitch Bend Range", midi.pitchBendRange(), path));
     if (command == File::kSaveAll || command == File::kPressureToBrightness)
-        writeNumber(kMidiGlobal, "Pressure to Brightness", percent(midi.pressureToBrightness()), path);
+        outcome.take(writeNumber(kMidiGlobal, "Pressure to Brightness",
+                                 percent(midi.pressureToBrightness()), path));
     if (command == File::kSaveAll || command == File::kPressureToLevel)
-        writeNumber(kMidiGlobal, "Pressure to Level", percent(midi.pressureToLevel()), path);
+        outcome.take(
+            writeNumber(kMidiGlobal, "Pressure to Level", percent(midi.pressureToLevel()), path));
     if (command == File::kSaveAll)
     {
-        ini::WritePrivateProfileSection(kMidiControl, "", path);
+        outcome.take(ini::WritePrivateProfileSection(kMidiControl, "", path));
         for (int c = 0; c < MidiLearn::kNumControllers; ++c)
         {
             const int param = midi.mappedParam(c);
@@ -187,9 +211,11 @@ void UserSettings::save(int command, const MidiLearn& midi) const
             char number[16];
             std::snprintf(key, sizeof(key), "CC%i", c);
             std::snprintf(number, sizeof(number), "%i", param);
-            ini::WritePrivateProfileString(kMidiControl, key, number, path);
+            outcome.take(ini::WritePrivateProfileString(kMidiControl, key, number, path));
         }
     }
+    if (failure) *failure = outcome.failure();
+    return outcome.ok();
 }
 
 void UserSettings::storeProgramFolder(const std::string* folder)
@@ -208,6 +234,7 @@ void UserSettings::setStartInEditMode(bool on)
 void UserSettings::setStartupBank(const char* path)
 {
     mStartupBank = path ? path : "";
+    mStartupBankInFile = mStartupBank;
     ini::WritePrivateProfileSection(kStartupBank, "", mIniPath.c_str());
     ini::WritePrivateProfileString(kStartupBank, "File", mStartupBank.c_str(), mIniPath.c_str());
 }
@@ -215,5 +242,6 @@ void UserSettings::setStartupBank(const char* path)
 void UserSettings::unsetStartupBank()
 {
     mStartupBank.clear();
+    mStartupBankInFile.clear();
     ini::WritePrivateProfileSection(kStartupBank, "", mIniPath.c_str());
 }

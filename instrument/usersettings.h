@@ -28,14 +28,17 @@ public:
     Loaded load(MidiLearn& midi);
     // Writes the keys a File::Command selects (20 scale, 23 MIDI Thru, 24 Ignore Program
     // Change, 28 Pitch Bend Range, 29 and 30 the pressure amounts; the startup bank always), or
-    // every key for -1.
-    void save(int command, const MidiLearn& midi) const;
+    // every key for -1. True when the file holds them all; otherwise `failure` (when given)
+    // says why the first one could not be written, and the values live in memory only.
+    bool save(int command, const MidiLearn& midi, std::string* failure = nullptr) const;
     // Each writes its own key at once.
     void storeProgramFolder(const std::string* folder);
     void setStartInEditMode(bool on);
     void setStartupBank(const char* path);
     void unsetStartupBank();
-    // The startup bank could not be read: forgotten for this instance, the file keeps it.
+    // The startup bank could not be read: forgotten for this instance. The file keeps its
+    // path through later saves (a drive not mounted yet finds it at the next start) until the
+    // user selects or unselects a startup bank, or the file is read again.
     void forgetStartupBank() { mStartupBank.clear(); }
 
     const std::string& iniPath() const { return mIniPath; }
@@ -55,6 +58,7 @@ private:
     std::string mIniPath;       // <settings folder>/tarn.ini
     std::string mProgramFolder; // start folder of the program file choosers
     std::string mStartupBank;   // path of the startup bank, "" for none
+    std::string mStartupBankInFile; // what the file's "Startup Bank" / "File" keeps
     float mEditorScale = 0.5f;  // editor window scale
     bool mStartInEditMode = false;
 };

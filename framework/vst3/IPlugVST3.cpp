@@ -204,6 +204,7 @@ tresult IPlugVST3::SetComponentStateFromHost(IBStream* state)
     }
 
     const int pos = unserializeKettleToneState(chunk, 0);
+    PublishRestoredProgram(); // also when the bypass flag is missing: the program is restored
 
     // The bypass flag follows the chunk; the stream is left just after it.
     int32 bypass = 0;
@@ -215,6 +216,17 @@ tresult IPlugVST3::SetComponentStateFromHost(IBStream* state)
     (void)bypass;
     OnRestoreState();
     return kResultOk;
+}
+
+void IPlugVST3::PublishRestoredProgram()
+{
+    PublishedParam* program = FindParam(kPresetParam);
+    if (!program || NPresets() < 1) return;
+    const double value =
+        NPresets() > 1 ? GetCurrentPresetIdx() / static_cast<double>(NPresets() - 1) : 0.0;
+    if (program->value == value) return;
+    program->value = value;
+    RestartComponent(kParamValuesChanged);
 }
 
 tresult IPlugVST3::GetComponentStateForHost(IBStream* state)
@@ -408,6 +420,8 @@ tresult IPlugVST3::setParamNormalized(ParamID id, ParamValue value)
     PublishedParam* published = FindParam(id);
     if (!published || std::isnan(value)) return kResultFalse;
     value = std::min(std::max(value, 0.0), 1.0);
+    // An ignored program change leaves the parameter on the program that plays.
+    if (id == kPresetParam && !TakesHostProgramChanges()) return kResultOk;
     published->value = value;
 
     if (id < static_cast<ParamID>(NParams()))

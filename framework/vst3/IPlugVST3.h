@@ -208,6 +208,11 @@ public:
 
     Steinberg::Vst::IComponentHandler* GetComponentHandler() const { return mComponentHandler; }
 
+    // Whether the host's program parameter recalls programs (host's main thread). A host turns
+    // a keyboard's program change into that parameter, so an instrument that ignores program
+    // changes answers false; the editor's own program selector does not come this way.
+    virtual bool TakesHostProgramChanges() const { return true; }
+
     // The editor (UI thread). A new size from the editor goes to the host's plug frame of the
     // view the editor is open in.
     bool EditorResize(int viewWidth, int viewHeight) override;
@@ -223,6 +228,9 @@ public:
 private:
     void ReleaseHostObjects();
     void RestartComponent(Steinberg::int32 flags);
+    // After a state restore: the program parameter takes the restored program, and the host,
+    // which cannot see inside the state, is asked to read the values again.
+    void PublishRestoredProgram();
 
     std::atomic<Steinberg::uint32> mRefCount{1};
     bool mVST3Initialized = false;

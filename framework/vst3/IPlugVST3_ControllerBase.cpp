@@ -199,10 +199,12 @@ tresult IPlugVST3ControllerBase::FillProgramListInfo(int32 index, ProgramListInf
 bool IPlugVST3ControllerBase::MidiControllerParamId(int32 busIndex, int16 channel,
                                                     CtrlNumber number, ParamID& id)
 {
-    if (busIndex != 0 || channel < 0 || channel >= kVST3NumCCChannels || number < 0 ||
+    if (busIndex != 0 || channel < 0 || channel >= kMidiChannels || number < 0 ||
         number >= kCountCtrlNumber)
         return false;
-    id = kMIDICCParamStartIdx + static_cast<ParamID>(channel * kCountCtrlNumber + number);
+    // The instrument treats every channel alike: a keyboard on any channel reaches the
+    // parameters published for the first.
+    id = kMIDICCParamStartIdx + static_cast<ParamID>(number);
     return true;
 }
 

@@ -79,8 +79,9 @@ public:
                                            Steinberg::Vst::ProgramListInfo& info) const;
     int NumPrograms() const { return mNumPrograms; }
 
-    // Controller id of a MIDI controller, pressure (128) or pitch bend (129) on a channel;
-    // false when there is no such parameter.
+    // Controller id of a MIDI controller, pressure (128) or pitch bend (129) on any of the 16
+    // MIDI channels (0..15), all answered with the first channel's parameters; false for
+    // another bus, channel or number.
     static bool MidiControllerParamId(Steinberg::int32 busIndex, Steinberg::int16 channel,
                                       Steinberg::Vst::CtrlNumber number,
                                       Steinberg::Vst::ParamID& id);

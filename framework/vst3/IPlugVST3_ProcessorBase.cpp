@@ -42,9 +42,13 @@ bool ClampNormalized(double& value)
     return true;
 }
 
+// Hosts send a MIDI value k as k / 127.f, which times 127 can fall just short of k: a small
+// tolerance before truncating gives every k back (0.5 still gives 63).
 uint8 ToDataByte(double normalized)
 {
-    return static_cast<uint8>(std::min(127, std::max(0, static_cast<int>(normalized * 127.0))));
+    constexpr double kTolerance = 1e-3;
+    return static_cast<uint8>(
+        std::min(127, std::max(0, static_cast<int>(normalized * 127.0 + kTolerance))));
 }
 
 } // namespace
@@ -339,6 +343,8 @@ void IPlugVST3ProcessorBase::ProcessInputEvents(ProcessData& data, IPlugAPIBase&
         msg.mStatus = static_cast<uint8>(msg.mStatus | channel);
         msg.mData1 = static_cast<uint8>(pitch);
         msg.mData2 = msg.mStatus >> 4 == 0x8 ? 0 : ToDataByte(std::min(std::max(amount, 0.0), 1.0));
+        // A note on with velocity 0 would be a note off: the softest note plays at 1.
+        if (msg.mStatus >> 4 == 0x9 && msg.mData2 == 0) msg.mData2 = 1;
         ProcessMidiMsg(msg);
         plug.TransmitMidiMsgFromProcessor(msg);
     }

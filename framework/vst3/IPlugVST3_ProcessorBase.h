@@ -23,8 +23,10 @@ enum EVST3ParamIds : Steinberg::Vst::ParamID
     kMIDICCParamStartIdx = 65538,
 };
 
-// Number of MIDI channels that get controller parameters (CH1 only).
+// Number of MIDI channels that get controller parameters of their own (CH1 only); the host's
+// controller assignment maps all kMidiChannels onto them.
 constexpr int kVST3NumCCChannels = 1;
+constexpr int kMidiChannels = 16;
 
 // The host's musical time as the last process call described it.
 struct VST3TimeInfo

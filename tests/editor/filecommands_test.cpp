@@ -480,6 +480,26 @@ TEST_F(FileCommands, SaveWindowSizeWritesTheScaleOnScreenAndSaysWhere)
                   plug().iniPath());
     EXPECT_EQ(platform().messageBoxesShown[0].caption, "Save Window Size");
     EXPECT_EQ(platform().messageBoxesShown[0].type, kMB_OK);
+
+    // A size the file did not take is not reported as saved, and the next try writes it.
+    const std::string temporary =
+        (std::filesystem::path(plug().iniPath()).parent_path() / ".tarn.ini.new").string();
+    ASSERT_TRUE(std::filesystem::create_directory(temporary)); // no temporary file can be made
+    editor->ui().Resize(2200, 1024, 0.5f);
+    run(File::kSaveWindowSize);
+    EXPECT_NE(iniText().find("Scale=0.750000"), std::string::npos);
+    ASSERT_EQ(platform().messageBoxesShown.size(), 2u);
+    EXPECT_EQ(platform().messageBoxesShown[1].text.rfind(
+                  "The window size could not be saved to the INI configuration file:\n" +
+                      plug().iniPath() + "\n(the temporary settings file cannot be created",
+                  0),
+              0u)
+        << platform().messageBoxesShown[1].text;
+    std::filesystem::remove(temporary);
+    run(File::kSaveWindowSize);
+    EXPECT_NE(iniText().find("Scale=0.500000"), std::string::npos);
+    ASSERT_EQ(platform().messageBoxesShown.size(), 3u);
+    EXPECT_EQ(platform().messageBoxesShown[2].text, platform().messageBoxesShown[0].text);
 }
 
 TEST_F(FileCommands, CommandsWithoutAnOpenEditorDoNothing)

@@ -5,6 +5,7 @@
 #include <ftw.h>
 #include <grp.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -25,6 +26,7 @@
 #include <vector>
 
 using iplug::ini::GetPrivateProfileString;
+using iplug::ini::LastWriteError;
 using iplug::ini::WritePrivateProfileSection;
 using iplug::ini::WritePrivateProfileString;
 
@@ -487,7 +489,8 @@ TEST_F(IniStore, KeepsValuesInMemoryWhenTheFolderIsMissing)
         EXPECT_EQ(WritePrivateProfileSection("T", "j=2\0\0", path.c_str()), 0) << path;
         EXPECT_EQ(Get(path, "S", "k"), "1") << path;
         EXPECT_EQ(Get(path, "T", "j"), "2") << path;
-        EXPECT_NE(Put(path, "S", "k", "1"), 0) << "nothing to write";
+        EXPECT_EQ(Put(path, "S", "k", "1"), 0) << "still not on disk";
+        EXPECT_FALSE(LastWriteError().empty());
     }
     EXPECT_FALSE(Exists(dir + "/missing"));
     EXPECT_EQ(ReadFile(dir + "/plain"), "not a folder");
@@ -565,6 +568,62 @@ TEST_F(IniStore, ReplacesAStaleTemporaryFileAndGivesUpWhenItCannotBeMade)
     EXPECT_EQ(Put(ini, "S", "k", "w"), 0);
     EXPECT_EQ(ReadFile(ini), "[S]\nk=v\n\n");
     EXPECT_EQ(Get(ini, "S", "k"), "w");
+}
+
+// A value kept in memory after a failed write is not on disk: writing it again writes it, with
+// every other change that failed meanwhile.
+TEST_F(IniStore, WritesAgainWhatCouldNotBeWritten)
+{
+    ASSERT_NE(Put(ini, "S", "k", "old"), 0);
+    const std::string temporary = dir + "/.tarn.ini.new";
+    ASSERT_EQ(mkdir(temporary.c_str(), 0755), 0); // the temporary file cannot be made
+    EXPECT_EQ(Put(ini, "S", "k", "new"), 0);
+    EXPECT_NE(LastWriteError().find("temporary settings file"), std::string::npos)
+        << LastWriteError();
+    EXPECT_EQ(Put(ini, "T", "j", "1"), 0);
+    EXPECT_EQ(Put(ini, "S", "k", "new"), 0) << "the file still holds the old value";
+    EXPECT_EQ(ReadFile(ini), "[S]\nk=old\n\n");
+
+    ASSERT_EQ(rmdir(temporary.c_str()), 0);
+    EXPECT_NE(Put(ini, "S", "k", "new"), 0);
+    EXPECT_EQ(LastWriteError(), "");
+    EXPECT_EQ(ReadFile(ini), "[S]\nk=new\n\n[T]\nj=1\n\n");
+    // Once on disk, the same value leaves the file alone again.
+    SetMTime(ini, 1000000000);
+    EXPECT_NE(Put(ini, "S", "k", "new"), 0);
+    EXPECT_EQ(MTime(ini), 1000000000);
+}
+
+// Writers take turns on a lock file of their own, opened for writing (a folder opened for
+// reading cannot be locked exclusively on network file systems); where no lock can be had,
+// nothing is written and the write says why.
+TEST_F(IniStore, WritersTakeTurnsOnALockFileAndSayWhenThereIsNone)
+{
+    ASSERT_NE(Put(ini, "S", "k", "1"), 0);
+    const std::string lockFile = dir + "/.tarn.ini.lock";
+    const int held = open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0); // another writer at work
+    const pid_t writer = fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) _exit(Put(ini, "S", "k", "2") != 0 ? 0 : 1);
+    usleep(300000);
+    EXPECT_EQ(waitpid(writer, nullptr, WNOHANG), 0) << "the writer did not wait for its turn";
+    EXPECT_EQ(ReadFile(ini), "[S]\nk=1\n\n");
+    ASSERT_EQ(flock(held, LOCK_UN), 0);
+    close(held);
+    int status = -1;
+    ASSERT_EQ(waitpid(writer, &status, 0), writer);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(Get(ini, "S", "k"), "2");
+
+    // A lock file that cannot be opened for writing: no lock, no write, and the reason.
+    ASSERT_EQ(unlink(lockFile.c_str()), 0);
+    ASSERT_EQ(mkdir(lockFile.c_str(), 0755), 0);
+    EXPECT_EQ(Put(ini, "S", "k", "3"), 0);
+    EXPECT_NE(LastWriteError().find("lock file"), std::string::npos) << LastWriteError();
+    EXPECT_EQ(ReadFile(ini), "[S]\nk=2\n\n");
+    EXPECT_EQ(Get(ini, "S", "k"), "3"); // kept in memory
 }
 
 TEST_F(IniStore, SurvivesGarbageVanishingFilesAndPathsThatAreNoFiles)

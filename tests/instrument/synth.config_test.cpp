@@ -226,6 +226,34 @@ TEST(Settings, MembersWriteAtOnceAndTheSameValueLeavesTheFileAlone)
     EXPECT_EQ(plug->startupBank(), "");
 }
 
+// A startup bank that could not be read at start (a drive not mounted yet) keeps its place in
+// the file through later saves until the user chooses another; a program folder longer than
+// the short keys' buffer is read back whole.
+TEST(Settings, AnUnreadStartupBankAndALongProgramFolderAreKept)
+{
+    SettingsFolder folder("kept");
+    const std::string programs = "/music/" + std::string(100, 'p') + "/programs";
+    fs::create_directories(folder.path);
+    folder.write("[Global]\nPath to Program Files=" + programs +
+                 "\n[Startup Bank]\nFile=/mnt/usb/live.fxb\n");
+    auto plug = folder.instrument();
+    EXPECT_EQ(plug->programFolder(), programs);
+    EXPECT_EQ(plug->startupBank(), ""); // this instance plays without it
+    for (int command : {File::kMidiThru, File::kSaveAll})
+    {
+        EXPECT_TRUE(plug->saveConfig(command));
+        EXPECT_NE(folder.read().find("[Startup Bank]\nFile=/mnt/usb/live.fxb\n"), std::string::npos)
+            << command << "\n"
+            << folder.read();
+    }
+    plug->setStartupFxb("/banks/other.fxb");
+    plug->saveConfig(File::kSaveAll);
+    EXPECT_NE(folder.read().find("File=/banks/other.fxb\n"), std::string::npos);
+    plug->unsetStartupFxb();
+    plug->saveConfig(File::kSaveAll);
+    EXPECT_NE(folder.read().find("[Startup Bank]\nFile=\n"), std::string::npos);
+}
+
 TEST(Settings, TwoInstancesShareTheFileAndANewInstanceReadsIt)
 {
     SettingsFolder folder("shared");

@@ -141,9 +141,15 @@ TEST(VST3Controller, MidiControllerAssignment)
         {0, 0, 127, true, 65665},
         {0, 0, 128, true, 65666},
         {0, 0, 129, true, 65667},
-        {0, 1, 1, false, 0},
+        // Every MIDI channel reaches the same parameters: a keyboard on channel 2 has its
+        // pedal, wheel and bend.
+        {0, 1, 1, true, 65539},
+        {0, 1, 64, true, 65602},
+        {0, 9, 128, true, 65666},
+        {0, 15, 129, true, 65667},
+        {0, 15, 7, true, 65545},
         {1, 0, 1, false, 0},
-        {0, 15, 7, false, 0},
+        {0, 16, 1, false, 0},
         // No id outside the published ones: a negative channel or controller, or one past 129.
         {0, -1, 1, false, 0},
         {0, 0, 130, false, 0},
@@ -258,6 +264,32 @@ TEST(VST3Controller, StateIsTheChunkFollowedByTheBypassFlag)
     tarnhost::MemoryStream empty;
     EXPECT_NE(foreign.instance.component->setState(&empty), kResultOk);
     EXPECT_NE(foreign.instance.component->setState(nullptr), kResultOk);
+}
+
+// A project reopened on another program: the host's program parameter follows the state, and
+// the host, which cannot look inside the state, is asked to read the values again.
+TEST(VST3Controller, StateOfAnotherProgramMovesTheProgramParameter)
+{
+    vst3test::Plugin source;
+    ASSERT_EQ(source.instance.controller->setParamNormalized(65537, 5.0 / 63.0), kResultOk);
+    const std::vector<uint8_t> state = source.state();
+
+    vst3test::Plugin target;
+    IEditController* c = target.instance.controller;
+    ASSERT_EQ(c->setParamNormalized(65537, 9.0 / 63.0), kResultOk);
+    target.instance.handler.calls.clear();
+    tarnhost::MemoryStream stream(state);
+    ASSERT_EQ(target.instance.component->setState(&stream), kResultOk);
+    EXPECT_NEAR(c->getParamNormalized(65537), 5.0 / 63.0, 1e-12);
+    ASSERT_EQ(target.instance.handler.calls.size(), 1u);
+    EXPECT_EQ(target.instance.handler.calls[0].what, "restart");
+    EXPECT_EQ(target.instance.handler.calls[0].flags, kParamValuesChanged);
+
+    // The same program again: nothing for the host to learn.
+    target.instance.handler.calls.clear();
+    tarnhost::MemoryStream again(state);
+    ASSERT_EQ(target.instance.component->setState(&again), kResultOk);
+    EXPECT_TRUE(target.instance.handler.calls.empty());
 }
 
 TEST(VST3Controller, StateRestoredWhileProcessingReachesTheEngine)

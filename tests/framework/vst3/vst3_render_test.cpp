@@ -366,6 +366,33 @@ TEST(VST3Render, BendsAndPressureInAMidiFileReachTheInstrument)
     EXPECT_GT(brightness(pressed, 84000, end), 1.2 * brightness(x, 84000, end));
 }
 
+// A song that starts bent, as a sequencer sends the wheel's position before the first note,
+// on the first, the second and the last MIDI channel: the first note plays bent by two
+// semitones (the default range) on each.
+TEST(VST3Render, ABendAtTheStartOfASongOnAnyChannelBendsTheFirstNote)
+{
+    Folder folder;
+    for (int channel : {0, 1, 15})
+    {
+        MidiFileWriter writer(480); // 120 BPM: 960 ticks a second
+        const int track = writer.addTrack();
+        writer.message(track, 0, static_cast<uint8_t>(0xE0 | channel), 0x7F, 0x7F);
+        writer.noteOn(track, 0, channel, 69, 100);
+        writer.noteOff(track, 960, channel, 69);
+        const std::string midi = folder / "bent.mid";
+        ASSERT_TRUE(writer.save(midi, 0));
+        const ToolRun run = render(
+            folder, {"--quiet", "--tail", "0", "--midi", midi, "--out", folder / "bent.wav"});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        std::vector<double> left;
+        int rate = 0;
+        ASSERT_TRUE(readWav24(folder / "bent.wav", left, rate));
+        ASSERT_EQ(rate, 48000);
+        EXPECT_NEAR(Signal::dominantFrequency(left, 300.0, 600.0, 48000.0, 0.05, 4800), 493.88, 0.5)
+            << "channel " << channel + 1;
+    }
+}
+
 // A full disk (here a file-size limit) while writing the audio or the state leaves the files
 // that were there untouched and no temporary file behind.
 TEST(VST3Render, FullDiskLeavesExistingFilesAsTheyWere)
