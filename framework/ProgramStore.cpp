@@ -208,14 +208,19 @@ bool ProgramStore::serialize(IByteChunk& chunk) const
     return ok;
 }
 
-int ProgramStore::unserialize(const IByteChunk& chunk, int startPos)
+int ProgramStore::unserialize(const IByteChunk& chunk, int startPos, int* recordsRead)
 {
     adoptPending();
     int pos = startPos;
     IByteChunk state;
     state.Reserve(IPreset::kReservedChunkBytes);
-    for (int i = 0; i < size() && pos >= 0; ++i)
-        pos = unserializeRecord(chunk, pos, i, state);
+    int records = 0;
+    for (; records < size() && pos >= 0; ++records)
+    {
+        pos = unserializeRecord(chunk, pos, records, state);
+        if (pos < 0) break;
+    }
+    if (recordsRead) *recordsRead = records;
     return pos;
 }
 

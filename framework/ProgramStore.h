@@ -78,8 +78,9 @@ public:
     bool serialize(IByteChunk& chunk) const;
     // Reads such a block into the slots (each record parsed whole before its slot changes, so
     // a faulty record and the ones after it leave their slots as they were). Returns the
-    // position after the last complete record, or -1. The caller recalls the current program.
-    int unserialize(const IByteChunk& chunk, int startPos);
+    // position after the last complete record, or -1; `recordsRead` (when given) takes the
+    // number of slots read, from 0 on. The caller recalls the current program.
+    int unserialize(const IByteChunk& chunk, int startPos, int* recordsRead = nullptr);
 
     // The clipboard: the live state with the slot that was current when it was copied.
     void copyToClipboard();
