@@ -76,6 +76,46 @@ void inform(IGraphics& g, const char* text, const char* title)
     g.ShowMessageBox(text, title, kMB_OK);
 }
 
+// Tells what a program or bank load came to: "Cannot load file!" with the file's name and the
+// reason on a second line, or, for a bank that held fewer than all programs, how many it gave.
+void informOfLoad(IGraphics& g, const Synth& plug, const std::string& path, bool bank, bool loaded,
+                  const iplug::FileLoadReport& report)
+{
+    const std::string name = path.substr(path.find_last_of('/') + 1);
+    if (loaded)
+    {
+        if (!bank || report.programsLoaded >= plug.NPresets()) return;
+        WDL_String text;
+        text.SetFormatted(kMaxMessageLength,
+                          "Only %d of the %d programs could be loaded from %s; the others are "
+                          "unchanged.",
+                          report.programsLoaded, plug.NPresets(), name.c_str());
+        inform(g, text.Get(), "Load Bank");
+        return;
+    }
+    const char* reason = "cannot be read.";
+    switch (report.error)
+    {
+    case iplug::FileLoadReport::kWrongKind:
+        reason = bank ? "is not a bank file." : "is not a program file.";
+        break;
+    case iplug::FileLoadReport::kOtherInstrument:
+        reason = "is from another instrument.";
+        break;
+    case iplug::FileLoadReport::kCutShort:
+        reason = "is cut short.";
+        break;
+    case iplug::FileLoadReport::kDamaged:
+        reason = "holds no program that can be read.";
+        break;
+    default:
+        break;
+    }
+    WDL_String text;
+    text.SetFormatted(kMaxMessageLength, "%s\n%s %s", kLoadFailed, name.c_str(), reason);
+    inform(g, text.Get(), kErrorTitle);
+}
+
 // The full path of the chosen file, empty when the user cancelled.
 std::string chooseFile(IGraphics& g, EFileAction action, const std::string& suggestedName,
                        const std::string& startFolder, const char* extension)
@@ -124,17 +164,18 @@ void runProgramFileCommand(Synth& plug, IGraphics& g, File::Command command)
     if (path.empty()) return;
 
     bool done = false;
+    iplug::FileLoadReport report;
     if (save) plug.ModifyCurrentPreset(nullptr); // the file holds the edits made so far
     switch (command)
     {
     case File::kLoadProgram:
-        done = plug.LoadPresetFromFXP(path.c_str());
+        done = plug.LoadPresetFromFXP(path.c_str(), &report);
         break;
     case File::kSaveProgram:
         done = plug.SavePresetAsFXP(path.c_str());
         break;
     case File::kLoadBank:
-        done = plug.LoadBankFromFXB(path.c_str());
+        done = plug.LoadBankFromFXB(path.c_str(), &report);
         break;
     default:
         done = plug.SaveBankAsFXB(path.c_str());
@@ -142,7 +183,10 @@ void runProgramFileCommand(Synth& plug, IGraphics& g, File::Command command)
     }
     // The next chooser starts where the user went, whether or not the file could be used.
     gFolders.programs = folderOf(path);
-    if (!done) inform(g, save ? kSaveFailed : kLoadFailed, kErrorTitle);
+    if (!save)
+        informOfLoad(g, plug, path, !program, done, report);
+    else if (!done)
+        inform(g, kSaveFailed, kErrorTitle);
 }
 
 void selectStartupBank(Synth& plug, IGraphics& g)
@@ -157,7 +201,9 @@ void loadStartupBank(Synth& plug, IGraphics& g)
 {
     const std::string path = plug.startupBank();
     if (!confirmed(g, kLoadStartupQuestion, path)) return;
-    if (!plug.LoadBankFromFXB(path.c_str())) inform(g, kLoadFailed, kErrorTitle);
+    iplug::FileLoadReport report;
+    const bool loaded = plug.LoadBankFromFXB(path.c_str(), &report);
+    informOfLoad(g, plug, path, true, loaded, report);
 }
 
 // A folder chooser stands in for a save chooser whose file name is thrown away.

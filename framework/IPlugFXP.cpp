@@ -160,6 +160,21 @@ void GetNameField(const IByteChunk& image, int pos, char (&name)[kProgramNameSiz
     if (image.GetBytes(name, kProgramNameSize, pos) < 0) name[0] = '\0';
 }
 
+// The header fields both files share: "CcnK", the format magic (one of the two variants of
+// the kind asked for) and the plug-in id.
+FileLoadReport::Error CheckHeader(const IByteChunk& image, int32_t uniqueId, int32_t opaque,
+                                  int32_t paramList, int32_t& format)
+{
+    if (!FieldEquals(image, kChunkMagicOffset, kMagicCcnK)) return FileLoadReport::kWrongKind;
+    int32_t id = 0;
+    if (GetBigEndian32(image, kFormatMagicOffset, format) < 0 ||
+        GetBigEndian32(image, kPluginIdOffset, id) < 0)
+        return FileLoadReport::kCutShort;
+    if (format != opaque && format != paramList) return FileLoadReport::kWrongKind;
+    if (id != uniqueId) return FileLoadReport::kOtherInstrument;
+    return FileLoadReport::kNone;
+}
+
 } // namespace
 
 bool IPluginBase::MakePresetFXP(IByteChunk& image)
@@ -223,16 +238,46 @@ bool IPluginBase::SaveBankAsFXB(const char* path)
     return MakeBankFXB(image) && WriteWholeFile(path, image);
 }
 
-bool IPluginBase::LoadPresetFromFXP(const char* path)
+namespace
 {
-    IByteChunk image;
-    return ReadWholeFile(path, image) && LoadPresetFromFXPImage(image);
+
+bool Finish(const FileLoadReport& result, FileLoadReport* report)
+{
+    if (report) *report = result;
+    return result.error == FileLoadReport::kNone;
 }
 
-bool IPluginBase::LoadBankFromFXB(const char* path)
+FileLoadReport Refused(FileLoadReport::Error error)
+{
+    FileLoadReport report;
+    report.error = error;
+    return report;
+}
+
+} // namespace
+
+bool IPluginBase::LoadPresetFromFXP(const char* path, FileLoadReport* report)
 {
     IByteChunk image;
-    return ReadWholeFile(path, image) && LoadBankFromFXBImage(image);
+    if (!ReadWholeFile(path, image)) return Finish(Refused(FileLoadReport::kCannotRead), report);
+    return LoadPresetFromFXPImage(image, report);
+}
+
+bool IPluginBase::LoadBankFromFXB(const char* path, FileLoadReport* report)
+{
+    IByteChunk image;
+    if (!ReadWholeFile(path, image)) return Finish(Refused(FileLoadReport::kCannotRead), report);
+    return LoadBankFromFXBImage(image, report);
+}
+
+bool IPluginBase::LoadPresetFromFXPImage(const IByteChunk& image, FileLoadReport* report)
+{
+    return Finish(LoadPresetImage(image), report);
+}
+
+bool IPluginBase::LoadBankFromFXBImage(const IByteChunk& image, FileLoadReport* report)
+{
+    return Finish(LoadBankImage(image), report);
 }
 
 void IPluginBase::SetParamsFromBigEndianFloats(const IByteChunk& image, int pos)
@@ -248,31 +293,29 @@ void IPluginBase::SetParamsFromBigEndianFloats(const IByteChunk& image, int pos)
     }
 }
 
-bool IPluginBase::LoadPresetFromFXPImage(const IByteChunk& image)
+FileLoadReport IPluginBase::LoadPresetImage(const IByteChunk& image)
 {
     int32_t format = 0;
-    if (!FieldEquals(image, kChunkMagicOffset, kMagicCcnK) ||
-        !FieldEquals(image, kFormatVersionOffset, kProgramFormatVersion) ||
-        !FieldEquals(image, kPluginIdOffset, GetUniqueID()) ||
-        GetBigEndian32(image, kFormatMagicOffset, format) < 0)
-        return false;
-    if (format == kMagicFPCh)
-    {
-        if (!ChunkPresent(image, kProgramChunkSizeOffset, kProgramChunkOffset)) return false;
-    }
-    else if (format == kMagicFxCk)
-    {
-        if (image.Size() < kProgramParamsOffset) return false;
-    }
-    else
-        return false;
+    const FileLoadReport::Error header =
+        CheckHeader(image, GetUniqueID(), kMagicFPCh, kMagicFxCk, format);
+    if (header != FileLoadReport::kNone) return Refused(header);
+    if (!FieldEquals(image, kFormatVersionOffset, kProgramFormatVersion))
+        return Refused(FileLoadReport::kWrongKind);
+    if (format == kMagicFPCh && !ChunkPresent(image, kProgramChunkSizeOffset, kProgramChunkOffset))
+        return Refused(FileLoadReport::kCutShort);
+    if (format == kMagicFxCk && image.Size() < kProgramParamsOffset)
+        return Refused(FileLoadReport::kCutShort);
 
     AdoptPendingPreset();
     char name[kProgramNameSize + 1];
     GetNameField(image, kProgramNameOffset, name);
 
     if (format == kMagicFPCh)
-        UnserializeState(image, StateStart(image, kProgramChunkOffset));
+    {
+        // A state the instrument refuses has changed nothing.
+        if (UnserializeState(image, StateStart(image, kProgramChunkOffset)) < 0)
+            return Refused(FileLoadReport::kDamaged);
+    }
     else
         SetParamsFromBigEndianFloats(image, kProgramParamsOffset);
 
@@ -282,43 +325,65 @@ bool IPluginBase::LoadPresetFromFXPImage(const IByteChunk& image)
     SetPresetInitialized(GetCurrentPresetIdx(), true);
     RestorePreset(GetCurrentPresetIdx());
     InformHostOfPresetChange();
-    return true;
+    FileLoadReport loaded;
+    loaded.programsLoaded = 1;
+    return loaded;
 }
 
-bool IPluginBase::LoadBankFromFXBImage(const IByteChunk& image)
+FileLoadReport IPluginBase::LoadBankImage(const IByteChunk& image)
 {
     int32_t format = 0;
-    if (!FieldEquals(image, kChunkMagicOffset, kMagicCcnK) ||
-        !FieldEquals(image, kPluginIdOffset, GetUniqueID()) ||
-        GetBigEndian32(image, kFormatMagicOffset, format) < 0)
-        return false;
+    const FileLoadReport::Error header =
+        CheckHeader(image, GetUniqueID(), kMagicFBCh, kMagicFxBk, format);
+    if (header != FileLoadReport::kNone) return Refused(header);
+    return format == kMagicFBCh ? LoadOpaqueBank(image) : LoadParamListBank(image);
+}
 
-    if (format == kMagicFBCh)
+// The chunk-size field is not examined: the program list is read as far as the file holds it.
+FileLoadReport IPluginBase::LoadOpaqueBank(const IByteChunk& image)
+{
+    int records = 0;
+    if (image.Size() > kBankChunkOffset)
+        mPrograms.unserialize(image, StateStart(image, kBankChunkOffset), &records);
+    if (records == 0)
     {
-        if (!ChunkPresent(image, kBankChunkSizeOffset, kBankChunkOffset)) return false;
-        UnserializePresets(image, StateStart(image, kBankChunkOffset));
-        InformHostOfPresetChange();
-        return true; // even when the list could be read only in part
+        // Nothing was read, so nothing changed: the current program is not recalled either.
+        int32_t chunkSize = 0;
+        const bool claimsMore = GetBigEndian32(image, kBankChunkSizeOffset, chunkSize) < 0 ||
+                                static_cast<int64_t>(kBankChunkOffset) + chunkSize > image.Size();
+        return Refused(claimsMore ? FileLoadReport::kCutShort : FileLoadReport::kDamaged);
     }
-    if (format != kMagicFxBk || image.Size() < kBankProgramsOffset) return false;
+    RestorePreset(GetCurrentPresetIdx());
+    InformHostOfPresetChange();
+    FileLoadReport loaded;
+    loaded.programsLoaded = records;
+    return loaded;
+}
 
+// Every record the file holds whole is checked before any is applied, so a bank with a foreign
+// record changes nothing; records cut off at the end are left out.
+FileLoadReport IPluginBase::LoadParamListBank(const IByteChunk& image)
+{
+    if (image.Size() < kBankProgramsOffset) return Refused(FileLoadReport::kCutShort);
     int32_t count = 0, current = 0;
     GetBigEndian32(image, kBankProgramCountOffset, count);
     GetBigEndian32(image, kBankCurrentProgramOffset, current);
-    // Records beyond the program list have no slot to go to.
-    const int n = count < NPresets() ? count : NPresets();
     const int recordSize = ParamListProgramSize(NParams());
+    const int64_t wholeRecords = (image.Size() - kBankProgramsOffset) / recordSize;
+    // Records beyond the program list have no slot to go to.
+    int n = count < NPresets() ? count : NPresets();
+    if (n < 1) return Refused(FileLoadReport::kDamaged);
+    if (wholeRecords < n) n = static_cast<int>(wholeRecords);
+    if (n < 1) return Refused(FileLoadReport::kCutShort);
 
-    // Every record is checked before any is applied, so a refused bank changes nothing.
     for (int i = 0; i < n; ++i)
     {
         const int record = kBankProgramsOffset + i * recordSize;
-        if (static_cast<int64_t>(record) + recordSize > image.Size() ||
-            !FieldEquals(image, record + kChunkMagicOffset, kMagicCcnK) ||
+        if (!FieldEquals(image, record + kChunkMagicOffset, kMagicCcnK) ||
             !FieldEquals(image, record + kFormatMagicOffset, kMagicFxCk) ||
             !FieldEquals(image, record + kFormatVersionOffset, kProgramFormatVersion) ||
             !FieldEquals(image, record + kProgramParamCountOffset, NParams()))
-            return false;
+            return Refused(FileLoadReport::kDamaged);
     }
 
     AdoptPendingPreset();
@@ -335,7 +400,9 @@ bool IPluginBase::LoadBankFromFXBImage(const IByteChunk& image)
     // the engine takes the values that were set directly.
     if (!RestorePreset(current)) RestorePreset(GetCurrentPresetIdx());
     InformHostOfPresetChange();
-    return true;
+    FileLoadReport loaded;
+    loaded.programsLoaded = n;
+    return loaded;
 }
 
 } // namespace iplug

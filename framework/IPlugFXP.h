@@ -22,13 +22,22 @@
 //   (program) or the program-list block (bank). A reader that does not find "tffp" at the
 //   chunk's start reads the state from the chunk's first byte.
 //
-// Checks on reading, in this order (a refused file leaves the program list and every
-// parameter unchanged):
-//   program: "CcnK"; format version 1; plug-in id; "FPCh" or "FxCk"; the whole header present
-//            ("FPCh": a chunk size above 0 that the file holds).
-//   bank:    "CcnK"; plug-in id; "FBCh" or "FxBk"; the whole header present ("FBCh": a
-//            chunk size above 0 that the file holds; "FxBk": every record present with
-//            "CcnK", "FxCk", format version 1 and the instrument's parameter count).
+// Checks on reading (a refused file leaves the program list and every parameter unchanged; the
+// reason goes to the caller as a FileLoadReport, IPlugPluginBase.h):
+//   both:    "CcnK" (else kWrongKind); the header up to the plug-in id present (kCutShort);
+//            the format magic of the kind asked for (kWrongKind); the plug-in id
+//            (kOtherInstrument).
+//   program: format version 1 (kWrongKind); "FPCh": a chunk size above 0 that the file holds
+//            (kCutShort) and a state the instrument takes (kDamaged); "FxCk": the header up
+//            to the values (kCutShort).
+//   bank:    "FBCh": the chunk-size field is not examined; the program list is read record by
+//            record as far as the file holds whole ones (records that are cut off or cannot be
+//            read, and the ones after them, leave their slots as they were); no whole record
+//            at all is kCutShort (the size field claims more than the file holds) or kDamaged.
+//            "FxBk": the records the file holds whole, up to the program count and the 64
+//            slots, each with "CcnK", "FxCk", format version 1 and the instrument's parameter
+//            count (else kDamaged, nothing applied); none whole is kCutShort, a count below 1
+//            kDamaged.
 // The byte size, plug-in version, program count of "FBCh" and format version of a bank are
 // not examined.
 

@@ -12,6 +12,24 @@
 namespace iplug
 {
 
+// What a program or bank file load came to: on success how many programs it gave, on failure
+// why it was refused (the file then changed nothing). The editor words it for the user.
+struct FileLoadReport
+{
+    enum Error
+    {
+        kNone,            // loaded; a bank may have held fewer than the 64 programs
+        kCannotRead,      // no path, or the file cannot be opened or read, or it is far too large
+        kWrongKind,       // not a file of the kind asked for (another format, a program for a
+                          // bank or the other way round, an unknown program-file version)
+        kOtherInstrument, // a program or bank file of another instrument
+        kCutShort,        // the file ends inside its header or before its first whole program
+        kDamaged,         // whole, but its program data cannot be read (or it holds no program)
+    };
+    Error error = kNone;
+    int programsLoaded = 0; // 1 for a program file; for a bank, the slots it filled from 0 on
+};
+
 // Owns the plug-in's identity and its program list, and serialises parameters.
 class IPluginBase : public igraphics::IGEditorDelegate
 {
@@ -80,16 +98,19 @@ public:
 
     // Program and bank files (off the audio thread). Paths are zero-terminated, in the file
     // system's encoding. Each returns true on success; see IPlugFXP.h for the layouts, the
-    // checks and what a refused file leaves unchanged.
+    // checks and what a refused file leaves unchanged. A load fills `report` when given one.
     bool SavePresetAsFXP(const char* path);
     bool SaveBankAsFXB(const char* path);
-    bool LoadPresetFromFXP(const char* path);
-    bool LoadBankFromFXB(const char* path);
+    bool LoadPresetFromFXP(const char* path, FileLoadReport* report = nullptr);
+    // Every whole program the bank holds is loaded into the slots from 0 on; the slots past
+    // them keep what they had. A bank without one whole program is refused (kCutShort or
+    // kDamaged).
+    bool LoadBankFromFXB(const char* path, FileLoadReport* report = nullptr);
     // The same on in-memory images (used by the file operations, tools and tests).
     bool MakePresetFXP(IByteChunk& image);
     bool MakeBankFXB(IByteChunk& image);
-    bool LoadPresetFromFXPImage(const IByteChunk& image);
-    bool LoadBankFromFXBImage(const IByteChunk& image);
+    bool LoadPresetFromFXPImage(const IByteChunk& image, FileLoadReport* report = nullptr);
+    bool LoadBankFromFXBImage(const IByteChunk& image, FileLoadReport* report = nullptr);
 
 protected:
     // True when the calling thread is running this instance's audio processing; the
@@ -103,6 +124,10 @@ private:
     // Sets parameters 0.. from big-endian normalised floats at `pos`; a list that ends early
     // keeps the remaining parameters, a NaN keeps its parameter. No OnParamChange.
     void SetParamsFromBigEndianFloats(const IByteChunk& image, int pos);
+    FileLoadReport LoadPresetImage(const IByteChunk& image);
+    FileLoadReport LoadBankImage(const IByteChunk& image);
+    FileLoadReport LoadOpaqueBank(const IByteChunk& image);
+    FileLoadReport LoadParamListBank(const IByteChunk& image);
 
     // The program store reaches the live state through the chain's serialisation.
     class LiveStateAccess : public ProgramStore::LiveState

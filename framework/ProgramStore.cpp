@@ -38,8 +38,13 @@ private:
 ProgramStore::ProgramStore(int nSlots, LiveState& live) : mLive(live)
 {
     mSlots.reserve(static_cast<size_t>(nSlots > 0 ? nSlots : 0));
+    mAdoptions.reserve(mSlots.capacity());
     for (int i = 0; i < nSlots; ++i)
+    {
         mSlots.emplace_back(new IPreset);
+        mAdoptions.emplace_back(new Adoption);
+        mAdoptions.back()->snapshot.Reserve(IPreset::kReservedChunkBytes);
+    }
     mAudioRecallChunk.Reserve(IPreset::kReservedChunkBytes);
 }
 
@@ -70,16 +75,21 @@ bool ProgramStore::storeLiveState(int idx)
     return ok;
 }
 
-bool ProgramStore::adopt(int idx)
+void ProgramStore::nameAsUserPreset(int idx)
 {
-    IPreset* preset = slot(idx);
-    if (!preset) return false;
     int count = 0;
     for (const auto& other : mSlots)
     {
         if (std::strstr(other->mName, kUserPresetName)) ++count;
     }
+    IPreset* preset = slot(idx);
     std::snprintf(preset->mName, sizeof(preset->mName), "%s %d", kUserPresetName, count + 1);
+}
+
+bool ProgramStore::adopt(int idx)
+{
+    if (!slot(idx)) return false;
+    nameAsUserPreset(idx);
     const bool ok = storeLiveState(idx);
     setInitialized(idx, true);
     return ok;
@@ -97,21 +107,69 @@ void ProgramStore::setInitialized(int idx, bool initialized)
 void ProgramStore::adoptPending()
 {
     if (mLive.isAudioThreadCall()) return;
-    const int idx = mPendingAdoption.exchange(-1);
-    const IPreset* preset = slot(idx);
-    // A slot that is no longer current would take another program's sound: it stays
-    // uninitialised until it is visited again.
-    if (!preset || idx != current()) return;
+    for (;;)
+    {
+        // The earliest program change first, so that the names count up in the order of visits.
+        int next = -1;
+        uint64_t earliest = Adoption::kCompleting;
+        for (int i = 0; i < size(); ++i)
+        {
+            const uint64_t turn = mAdoptions[static_cast<size_t>(i)]->turn.load();
+            if (turn != Adoption::kNone && turn < earliest)
+            {
+                next = i;
+                earliest = turn;
+            }
+        }
+        if (next < 0) return;
+        // Another thread off the audio thread may be completing the same one.
+        if (mAdoptions[static_cast<size_t>(next)]->turn.compare_exchange_strong(
+                earliest, Adoption::kCompleting))
+            completeAdoption(next);
+    }
+}
+
+void ProgramStore::completeAdoption(int idx)
+{
+    Adoption& adoption = *mAdoptions[static_cast<size_t>(idx)];
+    IPreset* preset = slot(idx);
     bool initialized;
     {
         SlotHold hold(*preset);
         initialized = preset->mInitialized;
     }
-    if (!initialized) adopt(idx);
+    if (!initialized)
+    {
+        nameAsUserPreset(idx);
+        SlotHold hold(*preset);
+        preset->mChunk.CopyFrom(adoption.snapshot);
+        preset->mInitialized = true;
+    }
+    // The audio thread may take the snapshot again only from here on.
+    adoption.turn.store(Adoption::kNone, std::memory_order_release);
+}
+
+// Takes the live sound into the slot's reserved snapshot: a state fits the reserve, so nothing
+// is allocated.
+ProgramStore::AudioRecall ProgramStore::adoptOnAudioThread(int idx)
+{
+    Adoption& adoption = *mAdoptions[static_cast<size_t>(idx)];
+    adoption.snapshot.Clear();
+    if (!mLive.serializeLiveState(adoption.snapshot) || adoption.snapshot.Size() == 0)
+        return AudioRecall::kFailed;
+    adoption.turn.store(++mAdoptionTurns, std::memory_order_release);
+    return AudioRecall::kAdopted;
 }
 
 ProgramStore::AudioRecall ProgramStore::recallOnAudioThread(int idx)
 {
+    // A first visit whose naming has not run yet: the sound it adopted.
+    const Adoption& adoption = *mAdoptions[static_cast<size_t>(idx)];
+    if (adoption.turn.load(std::memory_order_acquire) != Adoption::kNone)
+    {
+        return mLive.unserializeLiveState(adoption.snapshot, 0) >= 1 ? AudioRecall::kApplied
+                                                                     : AudioRecall::kFailed;
+    }
     const IPreset* preset = slot(idx);
     if (preset->mBusy.exchange(true, std::memory_order_acquire)) return AudioRecall::kBusy;
     const bool initialized = preset->mInitialized;
@@ -120,7 +178,7 @@ ProgramStore::AudioRecall ProgramStore::recallOnAudioThread(int idx)
     if (initialized && fits) mAudioRecallChunk.CopyFrom(preset->mChunk);
     preset->mBusy.store(false, std::memory_order_release);
 
-    if (!initialized) return AudioRecall::kUninitialized;
+    if (!initialized) return adoptOnAudioThread(idx);
     if (!fits) return AudioRecall::kFailed;
     return mLive.unserializeLiveState(mAudioRecallChunk, 0) >= 1 ? AudioRecall::kApplied
                                                                  : AudioRecall::kFailed;
@@ -140,9 +198,7 @@ bool ProgramStore::recall(int idx)
             return false;
         case AudioRecall::kFailed:
             return false;
-        case AudioRecall::kUninitialized:
-            mPendingAdoption.store(idx);
-            break;
+        case AudioRecall::kAdopted:
         case AudioRecall::kApplied:
             break;
         }
@@ -208,14 +264,19 @@ bool ProgramStore::serialize(IByteChunk& chunk) const
     return ok;
 }
 
-int ProgramStore::unserialize(const IByteChunk& chunk, int startPos)
+int ProgramStore::unserialize(const IByteChunk& chunk, int startPos, int* recordsRead)
 {
     adoptPending();
     int pos = startPos;
     IByteChunk state;
     state.Reserve(IPreset::kReservedChunkBytes);
-    for (int i = 0; i < size() && pos >= 0; ++i)
-        pos = unserializeRecord(chunk, pos, i, state);
+    int records = 0;
+    for (; records < size() && pos >= 0; ++records)
+    {
+        pos = unserializeRecord(chunk, pos, records, state);
+        if (pos < 0) break;
+    }
+    if (recordsRead) *recordsRead = records;
     return pos;
 }
 

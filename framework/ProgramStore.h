@@ -3,6 +3,7 @@
 #include "framework/IPlugStructs.h"
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -17,9 +18,11 @@ namespace iplug
 // atomic busy flag, which the audio thread only ever tries to take. When it is taken (another
 // thread is writing that slot at this moment), the recall is deferred to the next control block
 // (takeDeferredRecall); other threads wait the few microseconds the audio thread holds it for
-// a copy. An uninitialised slot reached on the audio thread is made current at once; its naming
-// and filling happen on the next store call off the audio thread or at the next idle tick
-// (adoptPending).
+// a copy. An uninitialised slot reached on the audio thread is made current at once, and the
+// live sound is taken into that slot's adoption snapshot, storage reserved for it; the naming
+// ("user preset N") and the filling from the snapshot happen on the next store call off the
+// audio thread or at the next idle tick (adoptPending), in the order of the program changes.
+// Until then a program change back to that slot recalls its snapshot.
 class ProgramStore
 {
 public:
@@ -61,8 +64,8 @@ public:
     bool recall(int idx);
     // Audio thread: a recall deferred because its slot was being written, or -1.
     int takeDeferredRecall();
-    // Off the audio thread: names and fills the uninitialised slot that a recall on the audio
-    // thread made current.
+    // Off the audio thread: names and fills, from their snapshots, the uninitialised slots that
+    // recalls on the audio thread adopted (a slot that was filled in the meantime keeps that).
     void adoptPending();
 
     // Stores the live state into the current slot; a non-empty `name` renames it (cut to 255
@@ -78,8 +81,9 @@ public:
     bool serialize(IByteChunk& chunk) const;
     // Reads such a block into the slots (each record parsed whole before its slot changes, so
     // a faulty record and the ones after it leave their slots as they were). Returns the
-    // position after the last complete record, or -1. The caller recalls the current program.
-    int unserialize(const IByteChunk& chunk, int startPos);
+    // position after the last complete record, or -1; `recordsRead` (when given) takes the
+    // number of slots read, from 0 on. The caller recalls the current program.
+    int unserialize(const IByteChunk& chunk, int startPos, int* recordsRead = nullptr);
 
     // The clipboard: the live state with the slot that was current when it was copied.
     void copyToClipboard();
@@ -94,16 +98,28 @@ private:
         kApplied,
         kFailed,
         kBusy,
-        kUninitialized,
+        kAdopted,
+    };
+    // The sound a first visit on the audio thread adopted, waiting for the slot's naming.
+    struct Adoption
+    {
+        static constexpr uint64_t kNone = 0;
+        static constexpr uint64_t kCompleting = UINT64_MAX; // taken by a thread naming it
+        IByteChunk snapshot;                // audio thread writes it while `turn` is kNone
+        std::atomic<uint64_t> turn{kNone}; // else the program change's place in line
     };
     AudioRecall recallOnAudioThread(int idx);
+    AudioRecall adoptOnAudioThread(int idx);
+    void completeAdoption(int idx);
+    void nameAsUserPreset(int idx);
     bool adopt(int idx);
     int unserializeRecord(const IByteChunk& chunk, int pos, int idx, IByteChunk& state);
 
     LiveState& mLive;
     std::vector<std::unique_ptr<IPreset>> mSlots;
     std::atomic<int> mCurrent{0};
-    std::atomic<int> mPendingAdoption{-1}; // slot made current on the audio thread, or -1
+    std::vector<std::unique_ptr<Adoption>> mAdoptions; // one per slot
+    uint64_t mAdoptionTurns = 0;                       // audio thread only
     int mDeferredRecall = -1;              // audio thread only: a recall to retry, or -1
     IByteChunk mAudioRecallChunk;          // audio thread only: copy of the slot being recalled
     IByteChunk mClipboard;                 // UI thread

@@ -210,7 +210,8 @@ tresult IPlugVST3::SetComponentStateFromHost(IBStream* state)
     int32 bypass = 0;
     const int end = pos >= 0 ? chunk.Get(&bypass, pos) : -1;
     state->seek(start + (end >= 0 ? end : chunk.Size()), IBStream::kIBSeekSet, nullptr);
-    if (end < 0) return kResultFalse; // the instrument state has been restored all the same
+    // A refused chunk changed nothing; one without the flag after it was restored all the same.
+    if (end < 0) return kResultFalse;
     // The bypass flag is only ever set through the bypass parameter on the audio thread; this
     // instrument publishes none, so the stored value is not applied here.
     (void)bypass;

@@ -187,9 +187,12 @@ TEST_F(FileCommands, FailedLoadOrSaveShowsTheErrorAndMovesTheFolder)
         const char* message;
         std::string folder;
     } cases[] = {
-        {File::kLoadProgram, file("other.fxp"), "Cannot load file!", files},
-        {File::kLoadBank, file("short.fxb"), "Cannot load file!", files},
-        {File::kLoadBank, file("none.fxb"), "Cannot load file!", files},
+        {File::kLoadProgram, file("other.fxp"),
+         "Cannot load file!\nother.fxp is from another instrument.", files},
+        {File::kLoadBank, file("short.fxb"), "Cannot load file!\nshort.fxb is cut short.", files},
+        {File::kLoadBank, file("none.fxb"), "Cannot load file!\nnone.fxb cannot be read.", files},
+        {File::kLoadBank, file("other.fxp"), "Cannot load file!\nother.fxp is not a bank file.",
+         files},
         {File::kSaveProgram, missing + "/lead.fxp", "Cannot save file!", missing},
         {File::kSaveBank, missing + "/bank.fxb", "Cannot save file!", missing},
     };
@@ -209,6 +212,35 @@ TEST_F(FileCommands, FailedLoadOrSaveShowsTheErrorAndMovesTheFolder)
         EXPECT_EQ(folderMemories().programs, c.folder) << c.path;
     }
     EXPECT_FALSE(std::filesystem::exists(missing));
+}
+
+// A bank cut short loads the programs it holds whole and says how many; the full bank says
+// nothing.
+TEST_F(FileCommands, ABankCutShortSaysHowManyProgramsItGave)
+{
+    const std::string full = file("full.fxb"), cut = file("cut.fxb");
+    platform().QueueChooserResult(full.c_str());
+    run(File::kSaveBank);
+    platform().QueueChooserResult(full.c_str());
+    run(File::kLoadBank);
+    EXPECT_TRUE(platform().messageBoxesShown.empty());
+
+    // The program list starts after the header and "tffp"; cut it inside the third record.
+    size_t end = 160 + 8;
+    for (int i = 0; i < 2; ++i)
+    {
+        const iplug::IPreset* slot = plug().GetPreset(i);
+        end += 4 + std::strlen(slot->mName) + 1;
+        if (slot->mInitialized) end += static_cast<size_t>(slot->mChunk.Size());
+    }
+    writeFile(cut, readFile(full).substr(0, end + 3));
+    platform().QueueChooserResult(cut.c_str());
+    run(File::kLoadBank);
+    ASSERT_EQ(platform().messageBoxesShown.size(), 1u);
+    EXPECT_EQ(platform().messageBoxesShown[0].text,
+              "Only 2 of the 64 programs could be loaded from cut.fxb; the others are unchanged.");
+    EXPECT_EQ(platform().messageBoxesShown[0].caption, "Load Bank");
+    EXPECT_EQ(platform().messageBoxesShown[0].type, kMB_OK);
 }
 
 TEST_F(FileCommands, FailedSaveKeepsTheFileThatWasThere)
@@ -270,7 +302,7 @@ TEST_F(FileCommands, StartupBankIsSelectedAtOnceAndLoadedOnlyWhenAsked)
     platform().QueueMessageBoxResult(kYES);
     run(File::kLoadStartupBank);
     ASSERT_EQ(platform().messageBoxesShown.size(), 3u);
-    EXPECT_EQ(platform().messageBoxesShown[2].text, "Cannot load file!");
+    EXPECT_EQ(platform().messageBoxesShown[2].text, "Cannot load file!\nstartup.fxb cannot be read.");
     EXPECT_TRUE(bankImage() == loaded);
 }
 

@@ -380,33 +380,109 @@ TEST(BankFile, RoundTripKeepsTheCurrentProgram)
         EXPECT_EQ(std::string(target->GetPresetName(i)), std::string(source->GetPresetName(i)));
 }
 
-TEST(BankFile, VersionFieldIsNotExaminedButTheIdIs)
+TEST(BankFile, VersionAndChunkSizeFieldsAreNotExaminedButTheIdIs)
 {
     auto source = emptyInstrument();
     fillSlots(*source, 13);
     IByteChunk image;
     ASSERT_TRUE(source->MakeBankFXB(image));
-    for (int version : {1, 3})
+    for (auto [offset, value] : {std::pair<int, int32_t>{kFormatVersionOffset, 1},
+                                 {kFormatVersionOffset, 3},
+                                 {kBankChunkSizeOffset, -8},
+                                 {kBankChunkSizeOffset, 0},
+                                 {kBankChunkSizeOffset, 1 << 30}})
     {
         IByteChunk file = copyOf(image);
-        SetBigEndian32(file, kFormatVersionOffset, version);
+        SetBigEndian32(file, offset, value);
         auto target = emptyInstrument();
-        EXPECT_TRUE(target->LoadBankFromFXBImage(file)) << version;
-        EXPECT_STREQ(target->GetPresetName(1), "Slot 1 of 13") << version;
+        FileLoadReport report;
+        EXPECT_TRUE(target->LoadBankFromFXBImage(file, &report)) << offset << " " << value;
+        EXPECT_EQ(report.programsLoaded, 64) << offset << " " << value;
+        EXPECT_STREQ(target->GetPresetName(63), "Slot 63 of 13") << offset << " " << value;
     }
     auto target = emptyInstrument();
     fillSlots(*target, 14);
     const StoreState before = captureStore(*target);
     for (auto [offset, value] : {std::pair<int, int32_t>{kPluginIdOffset, 0x41424344},
                                  {kFormatMagicOffset, kMagicFPCh},
-                                 {kChunkMagicOffset, 0},
-                                 {kBankChunkSizeOffset, -8},
-                                 {kBankChunkSizeOffset, 1 << 30}})
+                                 {kChunkMagicOffset, 0}})
     {
         IByteChunk file = copyOf(image);
         SetBigEndian32(file, offset, value);
         EXPECT_FALSE(target->LoadBankFromFXBImage(file)) << offset;
         EXPECT_TRUE(captureStore(*target) == before) << offset;
+    }
+}
+
+// A bank cut short gives every program it holds whole; the slots past them keep what they had
+// and the current program is recalled from its slot. One without a whole program is refused
+// and changes nothing.
+TEST(BankFile, ABankCutShortLoadsEveryWholeProgram)
+{
+    auto source = emptyInstrument();
+    fillSlots(*source, 25);
+    IByteChunk bank;
+    ASSERT_TRUE(source->MakeBankFXB(bank));
+    const int block = kBankChunkOffset + kFrameworkHeaderSize;
+    IByteChunk list; // the program-list block alone
+    list.PutBytes(bank.GetData() + block, bank.Size() - block);
+    std::vector<int> recordEnd = {block}; // recordEnd[k]: where the first k records end
+    for (int i = 0; i < 64; ++i)
+        recordEnd.push_back(block + nextRecord(list, recordEnd.back() - block));
+    std::vector<IByteChunk> records;
+    for (int i = 0; i < 3; ++i)
+        records.push_back(paramListProgram(("P" + std::to_string(i)).c_str(),
+                                           rampValues(0.1f * static_cast<float>(i))));
+    const IByteChunk listBank = paramListBank(records, 0);
+    const int listRecord = ParamListProgramSize(kNumParams);
+
+    const struct
+    {
+        const char* what;
+        IByteChunk file;
+        int loaded; // 0: refused
+    } cases[] = {
+        {"opaque: header only", prefix(bank, kBankChunkOffset), 0},
+        {"opaque: inside the first program", prefix(bank, recordEnd[1] - 1), 0},
+        {"opaque: one program", prefix(bank, recordEnd[1]), 1},
+        {"opaque: five and a half programs", prefix(bank, recordEnd[5] + 300), 5},
+        {"opaque: one byte short", prefix(bank, bank.Size() - 1), 63},
+        {"list: inside the first record", prefix(listBank, kBankProgramsOffset + 100), 0},
+        {"list: two and a bit records",
+         prefix(listBank, kBankProgramsOffset + 2 * listRecord + 7), 2},
+        {"list: three records in all", copyOf(listBank), 3},
+        {"list: no program at all", paramListBank({}, 0), 0},
+    };
+    for (const auto& c : cases)
+    {
+        auto target = emptyInstrument();
+        fillSlots(*target, 26);
+        target->RestorePreset(1);
+        const StoreState before = captureStore(*target);
+        FileLoadReport report;
+        const bool loaded = target->LoadBankFromFXBImage(c.file, &report);
+        EXPECT_EQ(loaded, c.loaded > 0) << c.what;
+        if (!loaded)
+        {
+            EXPECT_NE(report.error, FileLoadReport::kNone) << c.what;
+            EXPECT_TRUE(captureStore(*target) == before) << c.what;
+            continue;
+        }
+        EXPECT_EQ(report.programsLoaded, c.loaded) << c.what;
+        const bool opaque = std::strncmp(c.what, "opaque", 6) == 0;
+        for (int i = 0; i < 64; ++i)
+        {
+            const std::string expected =
+                i >= c.loaded ? before.names[static_cast<size_t>(i)]
+                              : (opaque ? source->GetPresetName(i) : "P" + std::to_string(i));
+            EXPECT_EQ(std::string(target->GetPresetName(i)), expected) << c.what << " " << i;
+            if (i >= c.loaded)
+            {
+                EXPECT_EQ(captureStore(*target).chunks[static_cast<size_t>(i)],
+                          before.chunks[static_cast<size_t>(i)])
+                    << c.what << " " << i;
+            }
+        }
     }
 }
 
@@ -575,18 +651,22 @@ TEST(FileReaders, CorruptFilesAreRefusedWithoutChanges)
     const IByteChunk listProgram = paramListProgram("L", rampValues(0.3f));
     const IByteChunk listBank =
         paramListBank({listProgram, paramListProgram("M", rampValues(0.4f))}, 0);
+    IByteChunk list;
+    const int block = kBankChunkOffset + kFrameworkHeaderSize;
+    list.PutBytes(bank.GetData() + block, bank.Size() - block);
+    const int firstRecordEnd = block + nextRecord(list, 0);
 
     struct Image
     {
         const char* what;
         const IByteChunk* image;
         bool isBank;
-        int headerSize; // shorter files are refused by the header checks
+        int wholeSize; // shorter files are refused: they hold no whole program
     } images[] = {
         {"FPCh", &program, false, program.Size()},
-        {"FBCh", &bank, true, bank.Size()},
+        {"FBCh", &bank, true, firstRecordEnd},
         {"FxCk", &listProgram, false, kProgramParamsOffset},
-        {"FxBk", &listBank, true, listBank.Size()},
+        {"FxBk", &listBank, true, kBankProgramsOffset + ParamListProgramSize(kNumParams)},
     };
 
     auto target = emptyInstrument();
@@ -609,7 +689,7 @@ TEST(FileReaders, CorruptFilesAreRefusedWithoutChanges)
             const IByteChunk file = prefix(*im.image, cut);
             const bool loaded = im.isBank ? target->LoadBankFromFXBImage(file)
                                           : target->LoadPresetFromFXPImage(file);
-            if (cut < im.headerSize)
+            if (cut < im.wholeSize)
             {
                 EXPECT_FALSE(loaded) << im.what << " cut at " << cut;
             }
@@ -639,6 +719,83 @@ TEST(FileReaders, CorruptFilesAreRefusedWithoutChanges)
             }
         }
     }
+}
+
+// Each refusal says why, and changes nothing.
+TEST(FileReaders, ARefusedFileSaysWhy)
+{
+    auto source = emptyInstrument();
+    fillSlots(*source, 27);
+    IByteChunk program, bank;
+    ASSERT_TRUE(source->MakePresetFXP(program));
+    ASSERT_TRUE(source->MakeBankFXB(bank));
+
+    auto withField = [](const IByteChunk& image, int offset, int32_t value)
+    {
+        IByteChunk out = copyOf(image);
+        SetBigEndian32(out, offset, value);
+        return out;
+    };
+    // The same file with its state (program) or first record's state (bank) replaced by text
+    // of the same length: no marker, and numbers no parameter can hold.
+    auto withTextState = [](const IByteChunk& image, int statePos)
+    {
+        IByteChunk out = copyOf(image);
+        for (int i = statePos; i < out.Size(); ++i)
+            out.GetData()[i] = static_cast<uint8_t>("Not a state. "[(i - statePos) % 13]);
+        return out;
+    };
+    IByteChunk sample;
+    sample.PutBytes("RIFF\x24\x10\0\0WAVEfmt ", 16);
+    sample.Resize(2048);
+    const int firstState = kBankChunkOffset + kFrameworkHeaderSize + 4 +
+                           static_cast<int>(std::strlen(source->GetPresetName(0))) + 1;
+    const int32_t other = MakeFourCC('o', 't', 'h', 'r');
+
+    using E = FileLoadReport;
+    const struct
+    {
+        const char* what;
+        bool bank;
+        IByteChunk file;
+        FileLoadReport::Error error;
+    } cases[] = {
+        {"a sample file as a program", false, copyOf(sample), E::kWrongKind},
+        {"a sample file as a bank", true, copyOf(sample), E::kWrongKind},
+        {"a bank as a program", false, copyOf(bank), E::kWrongKind},
+        {"a program as a bank", true, copyOf(program), E::kWrongKind},
+        {"a program file of version 2", false, withField(program, kFormatVersionOffset, 2),
+         E::kWrongKind},
+        {"another instrument's program", false, withField(program, kPluginIdOffset, other),
+         E::kOtherInstrument},
+        {"another instrument's bank", true, withField(bank, kPluginIdOffset, other),
+         E::kOtherInstrument},
+        {"a program of four bytes", false, prefix(program, 4), E::kCutShort},
+        {"a bank cut in its header", true, prefix(bank, 100), E::kCutShort},
+        {"a program cut in its state", false, prefix(program, program.Size() - 1), E::kCutShort},
+        {"a program whose state is text", false,
+         withTextState(program, kProgramChunkOffset + kFrameworkHeaderSize), E::kDamaged},
+        {"a bank whose first state is text", true, withTextState(bank, firstState), E::kDamaged},
+    };
+    auto target = emptyInstrument();
+    fillSlots(*target, 28);
+    const StoreState before = captureStore(*target);
+    for (const auto& c : cases)
+    {
+        FileLoadReport report;
+        const bool loaded = c.bank ? target->LoadBankFromFXBImage(c.file, &report)
+                                   : target->LoadPresetFromFXPImage(c.file, &report);
+        EXPECT_FALSE(loaded) << c.what;
+        EXPECT_EQ(report.error, c.error) << c.what;
+        EXPECT_TRUE(captureStore(*target) == before) << c.what;
+    }
+    FileLoadReport missing;
+    EXPECT_FALSE(target->LoadBankFromFXB("/nonexistent/bank.fxb", &missing));
+    EXPECT_EQ(missing.error, E::kCannotRead);
+    FileLoadReport loaded;
+    EXPECT_TRUE(target->LoadPresetFromFXPImage(program, &loaded));
+    EXPECT_EQ(loaded.error, E::kNone);
+    EXPECT_EQ(loaded.programsLoaded, 1);
 }
 
 TEST(FileWriting, TheTargetIsReplacedWholeOrNotAtAll)

@@ -125,6 +125,42 @@ TEST(ProgramStorePart, OnTheAudioThreadAnUnvisitedSlotIsNamedLaterAndABusySlotWa
     EXPECT_EQ(s.programs.takeDeferredRecall(), -1);
 }
 
+// First visits on the audio thread before the UI thread runs: each keeps the sound of its own
+// visit, a change back recalls it, and the names count up in the order of the visits.
+TEST(ProgramStorePart, SeveralFirstVisitsOnTheAudioThreadEachKeepTheirOwnSound)
+{
+    Store s;
+    s.fill(0, 0.5);
+    s.live.audioThread = true;
+    s.live.values = {0.1, 0.1, 0.1};
+    ASSERT_TRUE(s.programs.recall(6));
+    s.live.values = {0.2, 0.2, 0.2}; // an edit
+    ASSERT_TRUE(s.programs.recall(3));
+    s.live.values = {0.3, 0.3, 0.3};
+    ASSERT_TRUE(s.programs.recall(6));
+    EXPECT_EQ(s.live.values, std::vector<double>(3, 0.1));
+    EXPECT_EQ(s.programs.current(), 6);
+
+    s.live.audioThread = false;
+    s.programs.adoptPending();
+    EXPECT_STREQ(s.programs.name(6), "user preset 1");
+    EXPECT_STREQ(s.programs.name(3), "user preset 2");
+    s.live.values = {0.9, 0.9, 0.9};
+    ASSERT_TRUE(s.programs.recall(3));
+    EXPECT_EQ(s.live.values, std::vector<double>(3, 0.2));
+    ASSERT_TRUE(s.programs.recall(6));
+    EXPECT_EQ(s.live.values, std::vector<double>(3, 0.1));
+
+    // A slot filled off the audio thread before its naming keeps what it was given.
+    s.live.audioThread = true;
+    ASSERT_TRUE(s.programs.recall(5));
+    s.live.audioThread = false;
+    s.programs.slot(5)->mInitialized = true; // as a bank load would, without naming
+    std::strcpy(s.programs.slot(5)->mName, "Loaded");
+    s.programs.adoptPending();
+    EXPECT_STREQ(s.programs.name(5), "Loaded");
+}
+
 TEST(ProgramStorePart, TheProgramListRoundTripsAndAFaultyRecordStopsTheLoadThere)
 {
     Store s;

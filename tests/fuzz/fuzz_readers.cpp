@@ -2,8 +2,9 @@
 // TARN_FUZZ_BANK (bank files) or TARN_FUZZ_STATE (state chunks, in both reading modes).
 //
 // Beyond "no crash, no sanitizer report" every input is checked for the readers' promises:
-// a refused file leaves the program list and every parameter unchanged, parameters stay in
-// their ranges and tweak snapshot entries in 0..1.
+// a refused file or state chunk leaves the program list, the current program, every parameter
+// and the tweak snapshot unchanged, parameters stay in their ranges and tweak snapshot entries
+// in 0..1.
 #include "framework/IPlugFXP.h"
 #include "instrument/tarn.h"
 #include "tests/support/store_state.h"
@@ -83,9 +84,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int end = plug.UnserializeState(image, start);
     if (end > image.Size() || (end >= 0 && end <= start))
         fail("a state read ended outside the chunk");
+    if (end < 0 && !(captureStore(plug) == before)) fail("a refused state changed the instrument");
     checkRanges(plug);
+    const StoreState beforeHost = captureStore(plug);
     const int hostEnd = plug.unserializeKettleToneState(image, start);
     if (hostEnd != end) fail("the host-state read ended elsewhere");
+    if (hostEnd < 0 && !(captureStore(plug) == beforeHost))
+        fail("a refused host state changed the instrument");
     if (plug.IsRestoringHostState()) fail("the host-state flag stayed set");
     // The slot list itself must still serialise and read back.
     IByteChunk block;

@@ -1,4 +1,5 @@
 #include "tests/support/alloc_counter.h"
+#include "tests/support/lock_counter.h"
 #include "tests/support/instrument.h"
 
 #include <gtest/gtest.h>
@@ -329,18 +330,48 @@ TEST(ProgramStore, AnUnvisitedSlotReachedByMidiIsNamedOffTheAudioThread)
     plug.RestorePreset(9);
     EXPECT_NEAR(plug.GetParam(kMasterTune)->Value(), 0.25, 1e-12);
 
-    // A slot left before the idle tick would take another program's sound: it stays unvisited.
-    fillSlots(plug);
-    plug.GetPreset(20)->mInitialized = false;
-    std::strcpy(plug.GetPreset(20)->mName, "empty");
-    r->addMidi(programChange(20));
-    r->renderBlock(out, 256);
-    r->addMidi(programChange(21));
-    r->renderBlock(out, 256);
+}
+
+// Program changes to 5 and then 6 in one block, an edit, and back to 5, all before the idle
+// tick: slot 5 keeps the sound of its first visit and its name, and nothing on the audio
+// thread allocates or locks.
+TEST(ProgramStore, FirstVisitsByMidiBeforeTheIdleTickEachKeepTheirSound)
+{
+    auto r = emptyInstrument();
+    TARN& plug = r->plug();
+    setPlain(plug, kVCFCutoff, 0.25);
+    settle(*r);
+    std::vector<double> left(256), right(256);
+    double* out[2] = {left.data(), right.data()};
+    size_t allocations = 0, locks = 0;
+    auto render = [&]
+    {
+        AllocationCounter allocationCounter;
+        LockCounter lockCounter;
+        r->renderBlock(out, 256);
+        allocations += allocationCounter.count();
+        locks += lockCounter.count();
+    };
+    r->addMidi(programChange(5));
+    r->addMidi(IMidiMsg(100, 0xC0, 6, 0));
+    render();
+    setPlain(plug, kVCFCutoff, 0.75); // the edit, on program 6
+    render();
+    r->addMidi(programChange(5));
+    render();
+    EXPECT_EQ(allocations, 0u);
+    EXPECT_EQ(locks, 0u);
+    EXPECT_EQ(plug.GetCurrentPresetIdx(), 5);
+    EXPECT_NEAR(plug.GetParam(kVCFCutoff)->Value(), 0.25, 1e-12); // heard at once
+
     plug.OnIdle();
-    EXPECT_EQ(plug.GetCurrentPresetIdx(), 21);
-    EXPECT_FALSE(plug.GetPreset(20)->mInitialized);
-    EXPECT_STREQ(plug.GetPresetName(20), "empty");
+    EXPECT_STREQ(plug.GetPresetName(5), "user preset 1");
+    EXPECT_STREQ(plug.GetPresetName(6), "user preset 2");
+    setPlain(plug, kVCFCutoff, 0.5);
+    ASSERT_TRUE(plug.RestorePreset(6));
+    EXPECT_NEAR(plug.GetParam(kVCFCutoff)->Value(), 0.25, 1e-12);
+    ASSERT_TRUE(plug.RestorePreset(5));
+    EXPECT_NEAR(plug.GetParam(kVCFCutoff)->Value(), 0.25, 1e-12);
 }
 
 TEST(ProgramStore, ARecallOfASlotBeingWrittenWaitsForTheNextControlBlock)

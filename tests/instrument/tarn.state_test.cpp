@@ -1,4 +1,5 @@
 #include "instrument/tarn.h"
+#include "tests/support/store_state.h"
 
 #include <gtest/gtest.h>
 
@@ -147,102 +148,117 @@ TEST(StateChunk, TwoChunksInOneBuffer)
     EXPECT_EQ(values(plug), second);
 }
 
-TEST(StateChunk, OldFormatOfSeventyOneDoubles)
+// The older layout: 71 parameter doubles, 58 tweak doubles and the trailer, no marker.
+IByteChunk olderLayout(const TARN& source)
 {
-    CountingTARN source;
-    scramble(source, 5);
     IByteChunk chunk;
     for (int i = 0; i < kNumParams; ++i)
     {
         const double v = source.GetParam(i)->Value();
         chunk.Put(&v);
     }
-    CountingTARN target;
-    scramble(target, 6);
-    const double tweakBefore = target.tweakSnapshot(kVCFCutoff);
-    target.dispatched.clear();
-    EXPECT_EQ(target.UnserializeState(chunk, 0), -1);
-    for (int i = 0; i < kNumParams; ++i)
-        EXPECT_EQ(target.GetParam(i)->Value(), source.GetParam(i)->Value()) << i;
-    EXPECT_EQ(target.tweakSnapshot(kVCFCutoff), tweakBefore); // no data: kept
-    EXPECT_EQ(target.dispatched.size(), static_cast<size_t>(kNumParams));
-
-    // With the tweak doubles and the trailer an old chunk is accepted in full.
     for (int i = kFirstTweakParam; i < kNumParams; ++i)
     {
-        const double v = 0.25;
+        const double v = source.tweakSnapshot(i);
         chunk.Put(&v);
     }
     const int32_t tag = 5, value = 1002;
     chunk.Put(&tag);
     chunk.Put(&value);
-    EXPECT_EQ(target.UnserializeState(chunk, 0), chunk.Size());
-    EXPECT_EQ(target.tweakSnapshot(kVCFCutoff), 0.25);
+    return chunk;
 }
 
-TEST(StateChunk, ACutChunkRestoresUpToTheCutAndZeroesThatParameter)
+TEST(StateChunk, AWholeOlderLayoutChunkIsTakenInFull)
 {
     CountingTARN source;
+    scramble(source, 5);
+    const IByteChunk chunk = olderLayout(source);
+    CountingTARN target;
+    scramble(target, 6);
+    target.dispatched.clear();
+    EXPECT_EQ(target.UnserializeState(chunk, 0), chunk.Size());
+    EXPECT_EQ(values(target), values(source));
+    EXPECT_EQ(target.dispatched.size(), static_cast<size_t>(kNumParams));
+}
+
+// Whatever is refused (result -1) leaves every value, the tweak snapshot, the program list and
+// the current program as they were, and dispatches nothing: in the host's mode too.
+TEST(StateChunk, ARefusedChunkChangesNothing)
+{
+    CountingTARN source;
+    source.RestorePreset(6);
+    source.ModifyCurrentPreset("Six");
     scramble(source, 7);
-    source.ModifyCurrentPreset("Cut");
     IByteChunk full;
     source.SerializeState(full);
     const int n = 3;
+    const IByteChunk older = olderLayout(source);
 
-    struct Case
+    auto olderWith = [&](int offset, double value)
+    {
+        IByteChunk bad;
+        bad.CopyFrom(older);
+        std::memcpy(bad.GetData() + offset, &value, sizeof(value));
+        return bad;
+    };
+    IByteChunk text; // a text file is no state, whatever its length
+    for (int i = 0; i < 40; ++i)
+    {
+        const char* line = "TARN is a divide-down polyphonic synthesizer. ";
+        text.PutBytes(line, static_cast<int>(std::strlen(line)));
+    }
+    IByteChunk random;
+    std::mt19937 bytes(99);
+    for (int i = 0; i < 2000; ++i)
+    {
+        const uint8_t b = static_cast<uint8_t>(bytes());
+        random.Put(&b);
+    }
+    IByteChunk silence; // a sample file of silence: a header, then zeros
+    silence.PutBytes("RIFF\x24\x10\0\0WAVEfmt \x10\0\0\0\x01\0\x02\0\x80\xbb\0\0", 28);
+    silence.Resize(4096 + 44);
+
+    const double nan = std::nan(""), inf = HUGE_VAL;
+    const struct
     {
         const char* what;
-        int cutParam;    // the first parameter whose double is incomplete
-        int bytesInside; // bytes of it that remain
-        double expected; // what that parameter becomes
+        IByteChunk chunk;
     } cases[] = {
-        {"Master Volume at the cut", kMasterVolume, 0, 0.0},
-        {"Master Volume half read", kMasterVolume, 5, 0.0},
-        {"Pre-Filter 1 Q at the cut", kPreFilter1Q, 0, 0.5},
-        {"Organ+Strings Filter Frequency at the cut", kOrganStringsFrequency, 3, 500.0},
+        {"empty", IByteChunk()},
+        {"cut in the header", prefix(full, kNameOffset + 1)},
+        {"cut at Master Volume", prefix(full, paramsOffset(n) + 8 * kMasterVolume)},
+        {"cut inside a parameter", prefix(full, paramsOffset(n) + 8 * kPreFilter1Q + 5)},
+        {"cut in the tweak snapshot", prefix(full, tweakOffset(n) + 8 * 20 + 4)},
+        {"cut before the trailer", prefix(full, tweakOffset(n) + 8 * 58)},
+        {"cut inside the trailer", prefix(full, full.Size() - 2)},
+        {"older layout of 71 doubles only", prefix(older, 8 * kNumParams)},
+        {"older layout without its trailer", prefix(older, 8 * (kNumParams + 58))},
+        {"older layout with a NaN", olderWith(8 * kVCFCutoff, nan)},
+        {"older layout with an infinity", olderWith(8 * kMasterVolume, inf)},
+        {"older layout with a value above its range", olderWith(8 * kMasterVolume, 2.5)},
+        {"older layout with a value below its range", olderWith(8 * kPreFilter1Q, 0.0)},
+        {"older layout with a tweak entry above 1", olderWith(8 * kNumParams, 1.01)},
+        {"older layout with a NaN tweak entry", olderWith(8 * (kNumParams + 57), nan)},
+        {"text", std::move(text)},
+        {"random bytes", std::move(random)},
+        {"a sample file of silence", std::move(silence)},
     };
-    for (const Case& c : cases)
+    for (const auto& c : cases)
     {
-        CountingTARN target;
-        scramble(target, 8);
-        const std::vector<double> before = values(target);
-        const IByteChunk cut = prefix(full, paramsOffset(n) + 8 * c.cutParam + c.bytesInside);
-        EXPECT_EQ(target.UnserializeState(cut, 0), -1) << c.what;
-        for (int i = 0; i < c.cutParam; ++i)
-            EXPECT_EQ(target.GetParam(i)->Value(), source.GetParam(i)->Value()) << c.what;
-        EXPECT_EQ(target.GetParam(c.cutParam)->Value(), c.expected) << c.what;
-        for (int i = c.cutParam + 1; i < kNumParams; ++i)
-            EXPECT_EQ(target.GetParam(i)->Value(), before[static_cast<size_t>(i)]) << c.what;
-        // The tweak snapshot keeps its values.
-        EXPECT_EQ(target.tweakSnapshot(kBankALevel),
-                  before[kNumParams + kBankALevel - kFirstTweakParam])
-            << c.what;
-    }
-}
-
-TEST(StateChunk, ATweakSnapshotCutShortKeepsTheEntriesAfterTheCut)
-{
-    CountingTARN source;
-    scramble(source, 9);
-    IByteChunk full;
-    source.SerializeState(full);
-    const int n = static_cast<int>(std::strlen(source.GetPresetName(0)));
-    const int covered = 20; // entries 13 .. 32 are in the chunk
-    const IByteChunk cut = prefix(full, tweakOffset(n) + 8 * covered + 4);
-
-    CountingTARN target;
-    scramble(target, 10);
-    const std::vector<double> before = values(target);
-    EXPECT_EQ(target.UnserializeState(cut, 0), -1);
-    for (int i = 0; i < kNumParams; ++i)
-        EXPECT_EQ(target.GetParam(i)->Value(), source.GetParam(i)->Value()) << i;
-    for (int i = kFirstTweakParam; i < kNumParams; ++i)
-    {
-        const double expected =
-            i < kFirstTweakParam + covered
-                ? source.tweakSnapshot(i)
-                : before[static_cast<size_t>(kNumParams + i - kFirstTweakParam)];
-        EXPECT_EQ(target.tweakSnapshot(i), expected) << i;
+        for (bool host : {false, true})
+        {
+            CountingTARN target;
+            target.RestorePreset(2);
+            target.ModifyCurrentPreset("Two");
+            scramble(target, 8);
+            const StoreState before = captureStore(target);
+            target.dispatched.clear();
+            const int end = host ? target.unserializeKettleToneState(c.chunk, 0)
+                                 : target.UnserializeState(c.chunk, 0);
+            EXPECT_EQ(end, -1) << c.what << (host ? " (host)" : "");
+            EXPECT_TRUE(captureStore(target) == before) << c.what << (host ? " (host)" : "");
+            EXPECT_TRUE(target.dispatched.empty()) << c.what;
+        }
     }
 }
 
@@ -343,20 +359,12 @@ TEST(StateChunk, LongNamesAreCutTo63Bytes)
     EXPECT_EQ(values(target), values(source));
 }
 
-TEST(StateChunk, ForeignOrEmptyInputIsHarmless)
+TEST(StateChunk, ANegativeStartOrOddValuesOfOurOwnChunk)
 {
     CountingTARN plug;
     scramble(plug, 15);
     const std::vector<double> before = values(plug);
-    IByteChunk empty;
-    // An empty chunk reads as an old one whose first value is missing: "Button State" 0.
-    EXPECT_EQ(plug.UnserializeState(empty, 0), -1);
-    EXPECT_EQ(plug.GetParam(kButtonState)->Value(), 0.0);
-    for (int i = 1; i < kNumParams; ++i)
-        EXPECT_EQ(plug.GetParam(i)->Value(), before[static_cast<size_t>(i)]) << i;
-
     // A negative start position reads nothing.
-    scramble(plug, 15);
     IByteChunk some;
     plug.SerializeState(some);
     EXPECT_EQ(plug.UnserializeState(some, -1), -1);

@@ -292,6 +292,30 @@ TEST(VST3Controller, StateOfAnotherProgramMovesTheProgramParameter)
     EXPECT_TRUE(target.instance.handler.calls.empty());
 }
 
+// Bytes long enough to pass for a state of the older layout (a text, a sample file) are not
+// the instrument's: the call fails and the instrument stays as it was.
+TEST(VST3Controller, AStateThatIsNotTheInstrumentsFailsAndChangesNothing)
+{
+    std::string text;
+    while (text.size() < 4096)
+        text += "TARN is a 64-voice divide-down polyphonic synthesizer. ";
+    std::vector<uint8_t> silence(4096, 0);
+    std::memcpy(silence.data(), "RIFF\x24\x10\0\0WAVEfmt ", 16);
+    for (const std::vector<uint8_t>& bytes :
+         {std::vector<uint8_t>(text.begin(), text.end()), silence})
+    {
+        vst3test::Plugin plugin;
+        IEditController* c = plugin.instance.controller;
+        ASSERT_EQ(c->setParamNormalized(65537, 5.0 / 63.0), kResultOk);
+        c->setParamNormalized(1, 0.3);
+        const std::vector<uint8_t> before = plugin.state();
+        tarnhost::MemoryStream stream(bytes);
+        EXPECT_NE(plugin.instance.component->setState(&stream), kResultOk);
+        EXPECT_TRUE(plugin.state() == before);
+        EXPECT_NEAR(c->getParamNormalized(1), 0.3, 1e-9);
+    }
+}
+
 TEST(VST3Controller, StateRestoredWhileProcessingReachesTheEngine)
 {
     // Ardour restores a project after processing was switched on, from its main thread.

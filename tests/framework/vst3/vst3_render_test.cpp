@@ -298,6 +298,38 @@ TEST(VST3Render, CommandLineRendersTheNotesAtTheirPitchAndKeepsTheState)
     std::remove(state.c_str());
 }
 
+// A state file that is not the instrument's is refused before anything is rendered: the tool
+// fails, names the file, and writes no output.
+TEST(VST3Render, AStateFileThatIsNotTheInstrumentsIsRefused)
+{
+    Folder folder;
+    ASSERT_TRUE(chordSong(0.2).save(folder / "song.mid", 1));
+    const ToolRun made = render(folder, {"--quiet", "--rate", "8000", "--tail", "0", "--midi",
+                                         folder / "song.mid", "--out", folder / "sample.wav"});
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    std::string noise;
+    for (uint32_t x = 12345; noise.size() < 8192;)
+    {
+        x = x * 1664525u + 1013904223u;
+        noise += static_cast<char>(x >> 24);
+    }
+    writeText(folder / "noise.bin", noise);
+    const std::string inputs[] = {
+        folder / "sample.wav",
+        std::string(TARN_BUNDLE_PATH) + "/Contents/Resources/init.fxb",
+        folder / "noise.bin",
+        std::string(TARN_SOURCE_DIR) + "/README.md",
+    };
+    for (const std::string& input : inputs)
+    {
+        const ToolRun run = render(folder, {"--quiet", "--load-state", input, "--midi",
+                                            folder / "song.mid", "--out", folder / "out.wav"});
+        EXPECT_NE(run.exitCode, 0) << input;
+        EXPECT_NE(run.err.find(input), std::string::npos) << run.err;
+        EXPECT_FALSE(std::ifstream(folder / "out.wav").good()) << input;
+    }
+}
+
 // A file with a bend and pressure, through the bundle as a host plays it: a held A4 on bank A
 // alone (of the first program), bent full up for its second half second (two semitones at the default range), then
 // full channel pressure on a chord under the VCF, against the same file without the pressure.
