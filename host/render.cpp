@@ -135,6 +135,14 @@ bool RenderSong(const RenderOptions& options, const MidiSong& song, const AudioS
         const double value =
             instance.programSteps > 0 ? double(options.program) / instance.programSteps : 0.0;
         controller->setParamNormalized(instance.programParam, value);
+        // An instrument set to ignore program changes keeps its program: say so rather than
+        // render another sound than the one asked for.
+        if (std::fabs(controller->getParamNormalized(instance.programParam) - value) > 1e-9)
+        {
+            error = "the instrument did not take program " + std::to_string(options.program) +
+                    " (\"Ignore Program Change\" is on in its settings)";
+            return false;
+        }
     }
     for (const auto& setting : options.params)
     {

@@ -330,6 +330,27 @@ TEST(VST3Render, AStateFileThatIsNotTheInstrumentsIsRefused)
     }
 }
 
+// A user who set the instrument to ignore program changes asked for one on the command line:
+// the render stops and says why instead of playing the program that was already there.
+TEST(VST3Render, AProgramTheInstrumentIgnoresIsReportedNotRendered)
+{
+    Folder folder;
+    ASSERT_TRUE(chordSong(0.2).save(folder / "song.mid", 1));
+    ASSERT_EQ(mkdir((folder / ".config").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((folder / ".config/KettleToneMusic").c_str(), 0700), 0);
+    writeText(folder / ".config/KettleToneMusic/tarn.ini",
+              "[MIDI Global]\nIgnore Program Change=true\n");
+    const char* home = std::getenv("HOME");
+    const std::string savedHome = home ? home : "";
+    setenv("HOME", (folder / "").c_str(), 1);
+    const ToolRun run = render(folder, {"--quiet", "--program", "34", "--midi", folder / "song.mid",
+                                        "--out", folder / "out.wav"});
+    setenv("HOME", savedHome.c_str(), 1);
+    EXPECT_NE(run.exitCode, 0);
+    EXPECT_NE(run.err.find("Ignore Program Change"), std::string::npos) << run.err;
+    EXPECT_FALSE(std::ifstream(folder / "out.wav").good());
+}
+
 // A file with a bend and pressure, through the bundle as a host plays it: a held A4 on bank A
 // alone (of the first program), bent full up for its second half second (two semitones at the default range), then
 // full channel pressure on a chord under the VCF, against the same file without the pressure.
