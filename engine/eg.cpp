@@ -78,9 +78,9 @@ void EG::advance(int64_t steps)
         // Steps until the level reaches 1, where the decay takes over (at least one).
         const double distance = target - level;
         const double needed =
-            keep <= 0.0 ? 1.0
-                        : std::max(1.0, std::ceil(std::log((target - 1.0) / distance) /
-                                                  std::log(keep)));
+            keep <= 0.0
+                ? 1.0
+                : std::max(1.0, std::ceil(std::log((target - 1.0) / distance) / std::log(keep)));
         if (static_cast<double>(steps) < needed)
         {
             level = target - distance * shrink(static_cast<double>(steps));

@@ -169,14 +169,14 @@ private:
     }
 
     RateTables* rates;
-    bool setsDirty = true;           // the wave sets need choosing at the next update
-    bool bendMovedSets = false;      // the bend asked for the pending choice: no fade
-    int32_t waveOffset[128] = {};    // per note: its wave set * kWaveLength
-    int32_t fadeFrom[128] = {};      // per note: the wave offset it fades over from
-    uint64_t fadeEnd[128] = {};      // per note: the clock at which its fade is over
-    uint64_t clock = 0;              // samples since the sample rate was set
-    uint64_t fadeLength = 1;         // samples a fade takes
-    double fadeStep = 1.0;           // 1 / fadeLength
-    const double* sawBase; // the shared tables, set by set
+    bool setsDirty = true;        // the wave sets need choosing at the next update
+    bool bendMovedSets = false;   // the bend asked for the pending choice: no fade
+    int32_t waveOffset[128] = {}; // per note: its wave set * kWaveLength
+    int32_t fadeFrom[128] = {};   // per note: the wave offset it fades over from
+    uint64_t fadeEnd[128] = {};   // per note: the clock at which its fade is over
+    uint64_t clock = 0;           // samples since the sample rate was set
+    uint64_t fadeLength = 1;      // samples a fade takes
+    double fadeStep = 1.0;        // 1 / fadeLength
+    const double* sawBase;        // the shared tables, set by set
     const double* rectBase;
 };

@@ -20,8 +20,8 @@ namespace
 {
 
 constexpr double kFs = 48000.0;
-constexpr int kBlock = 48;          // samples per control block
-constexpr int kSweepBlocks = 3000;  // three seconds
+constexpr int kBlock = 48;         // samples per control block
+constexpr int kSweepBlocks = 3000; // three seconds
 
 // How a sweep sets the bank at control block b of kSweepBlocks, and the vibrato offset it
 // passes to update (semitones).
@@ -42,8 +42,7 @@ const Sweep kSweeps[] = {
      [](int) { return 0.0; }},
     {"bank tuning -50..+50 cents", [](OscBank& b, int k) { b.setTuning(2.0 * ramp(k) - 1.0); },
      [](int) { return 0.0; }},
-    {"vibrato depth 0..1 semitone at 5 Hz",
-     [](OscBank& b, int k) { b.setVibratoDepth(ramp(k)); },
+    {"vibrato depth 0..1 semitone at 5 Hz", [](OscBank& b, int k) { b.setVibratoDepth(ramp(k)); },
      [](int k) { return ramp(k) * std::sin(2.0 * M_PI * 5.0 * k / 1000.0); }},
 };
 
@@ -221,8 +220,8 @@ TEST(OscBankWaveSets, ASweepAcrossAWaveSetChangeLeavesNoStep)
             }
             std::printf("[wave sets] %-36s note %3d set %2d -> %2d: difference %6.1f dBFS, "
                         "step %6.1f dBFS; below f0 %6.1f dBFS after, %6.1f before\n",
-                        sweep.name, note, swept.sets.front(), swept.sets.back(),
-                        dB(patternPeak), dB(step * patternPeak), dB(after), dB(before));
+                        sweep.name, note, swept.sets.front(), swept.sets.back(), dB(patternPeak),
+                        dB(step * patternPeak), dB(after), dB(before));
             EXPECT_LT(dB(step * patternPeak), -80.0);
             ++measured;
         }

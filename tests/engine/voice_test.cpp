@@ -603,14 +603,19 @@ TEST_F(VoiceTest, ReplayedKeySoundsAsIfItsFilterEnvelopeHadKeptRunning)
             reference.stepFilterEGWhileFree = true;
             reference.setTARN(&vcfMod, &bankA, &bankB, &bankC, tanTable.get());
             reference.setSampleRate(kFs);
-            const std::pair<int, double> params[] = {
-                {Voice::kVcaAttack, 0.0},          {Voice::kVcaDecay, e.vcaDecay},
-                {Voice::kVcaSustain, e.vcaSustain}, {Voice::kVcaRelease, e.vcaRelease},
-                {Voice::kVcfLevel, 1.0},           {Voice::kVcfCutoff, 4000.0},
-                {Voice::kVcfPeak, 0.7},            {Voice::kVcfEGIntensity, 8000.0},
-                {Voice::kVelocityToVcfEG, 0.5},    {Voice::kVcfEGAttack, e.vcfAttack},
-                {Voice::kVcfEGDecay, e.vcfDecay},  {Voice::kVcfEGSustain, e.vcfSustain},
-                {Voice::kVcfEGRelease, e.vcfRelease}};
+            const std::pair<int, double> params[] = {{Voice::kVcaAttack, 0.0},
+                                                     {Voice::kVcaDecay, e.vcaDecay},
+                                                     {Voice::kVcaSustain, e.vcaSustain},
+                                                     {Voice::kVcaRelease, e.vcaRelease},
+                                                     {Voice::kVcfLevel, 1.0},
+                                                     {Voice::kVcfCutoff, 4000.0},
+                                                     {Voice::kVcfPeak, 0.7},
+                                                     {Voice::kVcfEGIntensity, 8000.0},
+                                                     {Voice::kVelocityToVcfEG, 0.5},
+                                                     {Voice::kVcfEGAttack, e.vcfAttack},
+                                                     {Voice::kVcfEGDecay, e.vcfDecay},
+                                                     {Voice::kVcfEGSustain, e.vcfSustain},
+                                                     {Voice::kVcfEGRelease, e.vcfRelease}};
             for (Voice* v : {&voice, &reference})
                 for (const auto& p : params)
                     v->setParam(p.first, p.second);
@@ -652,7 +657,7 @@ TEST_F(VoiceTest, ReplayedKeySoundsAsIfItsFilterEnvelopeHadKeptRunning)
             for (Voice* v : {&voice, &reference})
                 v->setNoteOff(false);
             play(static_cast<int>(after * 1000.0), false);
-            ASSERT_FALSE(voice.active);              // the voice fell free ...
+            ASSERT_FALSE(voice.active);             // the voice fell free ...
             ASSERT_TRUE(reference.filterEG.isOn()); // ... while its filter was still releasing
 
             for (Voice* v : {&voice, &reference})

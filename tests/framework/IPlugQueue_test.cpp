@@ -94,7 +94,7 @@ TEST(IMidiQueue, FullQueueDropsTheNewestAndCountsThemWithoutAllocating)
         offsets.push_back(q.Peek().mOffset);
         q.Remove();
     }
-    EXPECT_EQ(offsets.front(), 500);     // what was left of the first flood
+    EXPECT_EQ(offsets.front(), 500);       // what was left of the first flood
     EXPECT_EQ(offsets.back(), 1000 + 499); // the first 500 of the second
 }
 
