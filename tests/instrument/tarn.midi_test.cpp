@@ -418,7 +418,7 @@ TEST(Notes, AKeyReleasedAfterItsVoiceFellSilentReleasesItsFilterEnvelope)
     setPlain(plug, kVCAAttack, 0.0);
     setPlain(plug, kVCADecay, 0.2);
     setPlain(plug, kVCASustain, 0.0);
-    setPlain(plug, kVCFEGAttack, 0.5);  // about 1.9 s: still rising when the amplitude ends
+    setPlain(plug, kVCFEGAttack, 0.5); // about 1.9 s: still rising when the amplitude ends
     setPlain(plug, kVCFEGSustain, 0.8);
     setPlain(plug, kVCFEGRelease, 0.6); // about 5 s from full level
     settle(*r);
