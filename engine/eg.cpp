@@ -1,5 +1,6 @@
 #include "engine/eg.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -63,6 +64,37 @@ void EG::reset()
 {
     stage = kIdle;
     level = 0.0;
+}
+
+// After n steps of level += (target - level) * rate the distance to the target has shrunk by
+// (1 - rate)^n.
+void EG::advance(int64_t steps)
+{
+    if (steps <= 0 || stage == kIdle) return;
+    const double keep = 1.0 - rate; // share of the distance left after one step
+    auto shrink = [keep](double n) { return keep <= 0.0 ? 0.0 : std::pow(keep, n); };
+    if (stage == kAttack)
+    {
+        // Steps until the level reaches 1, where the decay takes over (at least one).
+        const double distance = target - level;
+        const double needed =
+            keep <= 0.0
+                ? 1.0
+                : std::max(1.0, std::ceil(std::log((target - 1.0) / distance) / std::log(keep)));
+        if (static_cast<double>(steps) < needed)
+        {
+            level = target - distance * shrink(static_cast<double>(steps));
+            return;
+        }
+        enterDecay();
+        return advance(steps - static_cast<int64_t>(needed));
+    }
+    level = target + (level - target) * shrink(static_cast<double>(steps));
+    if (level <= endLevel)
+    {
+        level = 0.0;
+        stage = kIdle;
+    }
 }
 
 void EG::setAttack(double a)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 // Attack-decay-sustain-release envelope: a one-pole approach to a target. The attack aims at
 // 10/9 and the release at -1/9, one ninth beyond the end points, so both reach their end in
 // finite time: a full attack or release takes T(x) = 1/(5^(3.3 - 7.5x) + 0.05) seconds.
@@ -28,6 +30,10 @@ public:
     void start();                    // attack from the current level (no click on retrigger)
     void stop();                     // release, or idle at once when the level is still 0
     void reset();                    // idle at level 0 at once, as after setSampleRate
+    // Moves on by `steps` steps at once, as that many update calls would (to rounding): each
+    // stage is an exponential approach, so its level after n steps is known in closed form.
+    // For an envelope nobody listens to for a while (the filter envelope of a free voice).
+    void advance(int64_t steps);
     bool isOn() const { return stage != kIdle; }
 
     void setAttack(double a);        // time parameter 0..1

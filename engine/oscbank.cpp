@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <mutex>
 #include <vector>
 
@@ -117,7 +118,11 @@ void OscBank::setSampleRate(double fs)
     for (int k = 0; k < 12; ++k)
         phase[k] = 0, phaseInc[k] = 0;
     dirty = true;
-    chooseWaveSets();
+    clock = 0;
+    fadeLength = static_cast<uint64_t>(std::max(1L, std::lround(fs * kWaveSetFadeSeconds)));
+    fadeStep = 1.0 / static_cast<double>(fadeLength);
+    std::fill(std::begin(fadeEnd), std::end(fadeEnd), uint64_t{0});
+    chooseWaveSets(false);
 }
 
 void OscBank::setMasterTune(double v)
@@ -152,10 +157,11 @@ void OscBank::setVibratoDepth(double semitones)
 // The untuned note's set, unless the note's highest pitch (tuning, the upward bend and vibrato
 // at the top of its swing) would put a partial of that set at or above half the rate: then the fullest set
 // whose partials all stay below.
-void OscBank::chooseWaveSets()
+void OscBank::chooseWaveSets(bool fade)
 {
     constexpr uint64_t kHalfCycle = uint64_t{1} << 27; // half a cycle per sample, 2^-28 units
     const int32_t highest = masterTune + tuning + vibratoRange + bendHeadroom + 2688; // 2688: A0
+    bool pending = false;
     for (int n = kLowestNote; n <= kHighestNote; ++n)
     {
         int32_t i = highest + 128 * kMidiNote2Key[static_cast<size_t>(n)];
@@ -165,9 +171,24 @@ void OscBank::chooseWaveSets()
         int set = rates->midiNote2WaveSet[n];
         while (set < kNumWaveSets - 1 && static_cast<uint64_t>(kHarmonics[set]) * top >= kHalfCycle)
             ++set;
-        waveOffset[n] = set * kWaveLength;
+        const int32_t offset = set * kWaveLength;
+        if (offset == waveOffset[n]) continue;
+        if (!fade)
+            fadeEnd[n] = 0; // at once, ending any fade under way
+        else if (clock < fadeEnd[n])
+        {
+            pending = true; // a note fades over from one set at a time: this change waits
+            continue;
+        }
+        else
+        {
+            fadeFrom[n] = waveOffset[n];
+            fadeEnd[n] = clock + fadeLength;
+        }
+        waveOffset[n] = offset;
     }
-    setsDirty = false;
+    setsDirty = pending;
+    bendMovedSets = false;
 }
 
 void OscBank::calculateLevels()
@@ -190,6 +211,7 @@ void OscBank::followBend()
     if (headroom == bendHeadroom) return;
     bendHeadroom = headroom;
     setsDirty = true;
+    bendMovedSets = true;
 }
 
 void OscBank::update(double x)
@@ -203,13 +225,13 @@ void OscBank::update(double x)
     }
     else if (!dirty)
     {
-        if (setsDirty) chooseWaveSets();
+        if (setsDirty) chooseWaveSets(!bendMovedSets);
         return;
     }
 
     fillIncrements(masterTune + tuning + pitchOffset + 2688); // 2688: A0
     dirty = false;
-    if (setsDirty) chooseWaveSets();
+    if (setsDirty) chooseWaveSets(!bendMovedSets);
 }
 
 // The twelve increments from the pitch of accumulator 0 plus the bend. A bend between two

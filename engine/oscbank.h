@@ -106,16 +106,14 @@ public:
     {
         if (ref.note < 0) return;
         const uint32_t shifted = static_cast<uint32_t>(phase[ref.key]) << ref.octave;
-        const int entry = waveOffset[ref.note] + static_cast<int>((shifted >> 16) & 0xFFF);
-        // A wave with no share in the mix adds exactly nothing: its table is not read, which
-        // spares a cache miss per voice and sample.
-        double w;
-        if (rectLevel == 0.0)
-            w = sawLevel * sawBase[entry];
-        else if (sawLevel == 0.0)
-            w = rectLevel * rectBase[entry];
-        else
-            w = sawLevel * sawBase[entry] + rectLevel * rectBase[entry];
+        const int index = static_cast<int>((shifted >> 16) & 0xFFF);
+        double w = mixAt(waveOffset[ref.note] + index);
+        // A note whose wave set has just changed fades over from the one it read before.
+        if (clock < fadeEnd[ref.note])
+        {
+            const double from = static_cast<double>(fadeEnd[ref.note] - clock) * fadeStep;
+            w += from * (mixAt(fadeFrom[ref.note] + index) - w);
+        }
         acc[0] += gainL * w;
         acc[1] += gainR * w;
     }
@@ -126,7 +124,14 @@ public:
         for (int k = 0; k < 12; ++k)
             phase[k] =
                 static_cast<int32_t>((static_cast<uint32_t>(phase[k]) + phaseInc[k]) & 0x0FFFFFFFu);
+        ++clock;
     }
+
+    // A change of wave set under a sounding note is a sudden change of its waveform (up to
+    // -16 dBFS at the ramp's edge); a change that tuning or vibrato depth brings fades over
+    // this long instead, so no sample steps by more than -80 dBFS. A change that the bend
+    // brings happens at once: the bend moves fast, and the old set would fold back.
+    static constexpr double kWaveSetFadeSeconds = 0.05;
 
     int32_t phase[12] = {};     // accumulators for A, A#, B, C .. G#; low 28 bits used
     uint32_t phaseInc[12] = {}; // per-sample increments, 2^-28 cycle units
@@ -149,13 +154,29 @@ public:
     static constexpr std::array<int, 128> kMidiNote2Octave = OscBankTables::makeMidiNote2Octave();
 
 private:
-    void chooseWaveSets();
+    // The wave sets for the current tuning; `fade` lets notes whose set changes fade over.
+    void chooseWaveSets(bool fade);
     void followBend();
     void fillIncrements(int32_t base);
 
+    // The wave mix at one entry of the shared tables. A wave with no share in the mix adds
+    // exactly nothing: its table is not read, which spares a cache miss per voice and sample.
+    double mixAt(int entry) const
+    {
+        if (rectLevel == 0.0) return sawLevel * sawBase[entry];
+        if (sawLevel == 0.0) return rectLevel * rectBase[entry];
+        return sawLevel * sawBase[entry] + rectLevel * rectBase[entry];
+    }
+
     RateTables* rates;
-    bool setsDirty = true;           // the wave sets need choosing at the next update
-    int32_t waveOffset[128] = {};    // per note: its wave set * kWaveLength
-    const double* sawBase; // the shared tables, set by set
+    bool setsDirty = true;        // the wave sets need choosing at the next update
+    bool bendMovedSets = false;   // the bend asked for the pending choice: no fade
+    int32_t waveOffset[128] = {}; // per note: its wave set * kWaveLength
+    int32_t fadeFrom[128] = {};   // per note: the wave offset it fades over from
+    uint64_t fadeEnd[128] = {};   // per note: the clock at which its fade is over
+    uint64_t clock = 0;           // samples since the sample rate was set
+    uint64_t fadeLength = 1;      // samples a fade takes
+    double fadeStep = 1.0;        // 1 / fadeLength
+    const double* sawBase;        // the shared tables, set by set
     const double* rectBase;
 };

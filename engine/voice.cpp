@@ -43,6 +43,7 @@ void Voice::setSampleRate(double fs)
     gate = false;
     sustain = false;
     noteSerial = 0;
+    filterEGStepsOwed = 0;
     tanTable->setSampleRate(fs);
     // The table may have changed under an unchanged index: force the next update to recompute.
     vcf.setTanTable(tanTable);
@@ -52,6 +53,17 @@ void Voice::setSampleRate(double fs)
 
 void Voice::setNoteOn(int n, int velocity, int serial)
 {
+    // A free voice is taken again. Its own key carries on with the filter envelope where its
+    // release has got to, as if the voice had never been freed; another key starts it from 0,
+    // like the voice whose envelopes had both ended that it would have had otherwise.
+    if (!active)
+    {
+        if (n == note)
+            catchUpFilterEG();
+        else
+            filterEG.reset();
+        filterEGStepsOwed = 0;
+    }
     gate = true;
     note = n;
     noteSerial = serial;
@@ -78,12 +90,20 @@ void Voice::refreshKeys()
     keys[2] = bankC->keyRef(transpose[2] + note);
 }
 
+void Voice::catchUpFilterEG()
+{
+    if (active || filterEGStepsOwed == 0) return;
+    filterEG.advance(filterEGStepsOwed);
+    filterEGStepsOwed = 0;
+}
+
 void Voice::setNoteOff(bool force)
 {
     gate = false;
     polyPressure.setTarget(0.0);
     if (force || !sustain)
     {
+        catchUpFilterEG();
         filterEG.stop();
         ampEG.stop();
     }
@@ -94,6 +114,7 @@ void Voice::setSustain(bool on)
     sustain = on;
     if (!gate && !on)
     {
+        catchUpFilterEG();
         filterEG.stop();
         ampEG.stop();
     }
@@ -159,15 +180,19 @@ void Voice::setParam(int id, double value)
         egIntensity = value;
         break;
     case kVcfEGAttack:
+        catchUpFilterEG();
         filterEG.setAttack(value);
         break;
     case kVcfEGDecay:
+        catchUpFilterEG();
         filterEG.setDecay(value);
         break;
     case kVcfEGSustain:
+        catchUpFilterEG();
         filterEG.setSustain(value);
         break;
     case kVcfEGRelease:
+        catchUpFilterEG();
         filterEG.setRelease(value);
         break;
     case kVcaDecay:
@@ -186,7 +211,14 @@ void Voice::setParam(int id, double value)
 
 void Voice::update(bool force)
 {
-    if (!active && !force) return;
+    if (!active && !force)
+    {
+        if (stepFilterEGWhileFree)
+            filterEG.update();
+        else if (filterEG.isOn())
+            ++filterEGStepsOwed;
+        return;
+    }
     filterEG.update();
     polyPressure.update();
     // The harder of the channel's and the key's pressure acts; with none both terms below are
@@ -201,8 +233,7 @@ void Voice::update(bool force)
                      pressure * toBrightness * kPressureCutoffSpan;
     vcf.update(keyTrackOffset + cutoff + static_cast<int32_t>(std::lround(m)));
     // The amplitude envelope alone decides whether the voice sounds: once it has ended the
-    // voice is silent and free, whatever its filter envelope is doing. That envelope is
-    // dropped so the next note on this voice starts its filter sweep like a fresh voice.
+    // voice is silent and free, whatever its filter envelope is doing. That envelope is not
+    // stepped while nobody hears it, only counted (see setNoteOn).
     active = ampEG.isOn();
-    if (!active) filterEG.reset();
 }

@@ -76,7 +76,8 @@ public:
     // without it and a note off lets it go, so the pressure ends with its note.
     void setPolyPressure(double pressure);
     void setParam(int id, double value);
-    // Once per control block (force false) and at note on (force true).
+    // Once per control block (force false) and at note on (force true). A free voice only
+    // counts the block: its filter envelope is brought up to date when something needs it.
     void update(bool force);
     // Once per sample; returns at once when idle (from the first control block after the
     // amplitude envelope has ended).
@@ -105,9 +106,17 @@ public:
     int noteSerial = 0;             // owner's note counter at the last note on; oldest is stolen
     int32_t keyTrackOffset = 0;     // (note - 60) * keyTrack, pitch index units
     int32_t groupIndex = 0;         // note group 0..11 of the current note
+    // Control blocks since the voice fell free that its filter envelope has not yet stepped.
+    int64_t filterEGStepsOwed = 0;
+    // Tests' reference: a free voice steps its filter envelope in every control block instead
+    // of catching up when it is needed. Both must sound the same.
+    bool stepFilterEGWhileFree = false;
 
 private:
     void refreshKeys(); // the bank reads of note + transposes
+    // Brings a free voice's filter envelope to where its steps since the voice fell free took
+    // it, before anything changes its course.
+    void catchUpFilterEG();
     static constexpr double kNoModulation = 0.0;
 
     const double* vcfMod = &kNoModulation; // owner's modulator cutoff offset, pitch index units

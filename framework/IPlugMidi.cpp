@@ -49,21 +49,19 @@ void IMidiQueue::SubtractOffsets(int frames)
 void IMidiQueue::Resize(int blockSize)
 {
     Compact();
-    mGrow = PagesFor(blockSize);
     const int queued = mBack;
-    int size = mGrow;
-    if (queued > size) size = PagesFor(queued);
+    const int size = PagesFor(queued > blockSize ? queued : blockSize);
     if (size != mSize) Reallocate(size); // on failure the old storage stays in use
 }
 
 bool IMidiQueue::Add(const IMidiMsg& msg)
 {
+    if (mBack >= mSize) Compact();
     if (mBack >= mSize)
     {
-        if (mFront > 0)
-            Compact();
-        else if (mGrow <= 0 || !Reallocate(mGrow * (mSize / mGrow + 1)))
-            return false;
+        // Growing here would allocate on the audio thread: the newest message goes instead.
+        mDropped.fetch_add(1, std::memory_order_relaxed);
+        return false;
     }
 
     // Insert after the last message with an offset <= this one: equal offsets keep their

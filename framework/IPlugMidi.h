@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 namespace iplug
@@ -40,11 +41,13 @@ struct IMidiMsg
     int Channel() const { return mStatus & 0x0F; }
 };
 
-// Messages kept in ascending offset order. Storage grows in whole 4096-byte pages (512
-// messages); growth happens only when a block brings more messages than the queue was sized
-// for at reset.
+// Messages kept in ascending offset order, in storage of whole 4096-byte pages (512
+// messages). The storage is sized outside the audio thread, once for the largest block the
+// host announces; filing a message never allocates. When the queue is full the newest message
+// is dropped and counted.
 //
-// Threads: one owner thread (the audio thread for the instance's input queue).
+// Threads: one owner thread (the audio thread for the instance's input queue) files and reads;
+// Resize only while that thread does not (the host's processing set-up); Dropped from any.
 class IMidiQueue
 {
 public:
@@ -56,10 +59,11 @@ public:
     IMidiQueue& operator=(const IMidiQueue&) = delete;
 
     // Files a message after every queued message whose offset is <= its own. Returns false
-    // when it had to be dropped because no memory could be obtained.
+    // when the queue is full: the message is dropped and counted.
     bool Add(const IMidiMsg& msg);
 
-    // Sizes the queue for a host block of `blockSize` messages (done at reset).
+    // Sizes the queue for a host block of `blockSize` messages, keeping what is queued. Allocates
+    // only when the capacity changes; never on the audio thread.
     void Resize(int blockSize);
 
     bool Empty() const { return mFront == mBack; }
@@ -74,6 +78,8 @@ public:
     void SubtractOffsets(int frames);
 
     int GetSize() const { return mSize; }
+    // Messages dropped because the queue was full, since construction (diagnostics).
+    uint32_t Dropped() const { return mDropped.load(std::memory_order_relaxed); }
 
 private:
     static int PagesFor(int messages);
@@ -81,9 +87,9 @@ private:
 
     IMidiMsg* mBuf = nullptr;
     int mSize = 0;  // capacity in messages
-    int mGrow = 0;  // growth step in messages
     int mFront = 0; // read position
     int mBack = 0;  // write position
+    std::atomic<uint32_t> mDropped{0};
 };
 
 } // namespace iplug

@@ -134,6 +134,7 @@ void IPlugProcessor::SetBlockSize(int blockSize)
 {
     if (blockSize == mBlockSize || blockSize < 0) return;
     mBlockSize = blockSize;
+    mMidiQueue.Resize(blockSize);
     for (ChannelData& channel : mOutChannels)
         channel.mScratch.assign(static_cast<size_t>(blockSize), 0.0);
 }

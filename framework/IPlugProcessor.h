@@ -63,8 +63,13 @@ public:
     int MaxNBuses(ERoute route) const;
 
     void SetSampleRate(double sampleRate) { mSampleRate = sampleRate; }
-    // Resizes and zeroes every channel's scratch buffer; the same size again does nothing.
+    // Resizes and zeroes every channel's scratch buffer and sizes the MIDI input queue for a
+    // block of that many messages; the same size again does nothing. The host's processing
+    // set-up only: this is the one place the audio path's buffers are allocated.
     void SetBlockSize(int blockSize);
+
+    // MIDI messages dropped because the input queue was full (any thread, diagnostics).
+    uint32_t GetDroppedMidiMessages() const { return mMidiQueue.Dropped(); }
 
     // Renders nFrames into the host's output channels. The 64-bit form hands the host's
     // pointers straight to ProcessBlock; the 32-bit form renders into the 64-bit scratch
@@ -72,6 +77,11 @@ public:
     // the block size the host announced are rendered in pieces.
     void ProcessBuffers(double** outputs, int nOutputs, int nFrames);
     void ProcessBuffers(float** outputs, int nOutputs, int nFrames);
+
+protected:
+    // The MIDI input queue: ProcessMidiMsg files into it, the block loop takes from it. Audio
+    // thread only, sized by SetBlockSize.
+    IMidiQueue mMidiQueue;
 
 private:
     struct ChannelData

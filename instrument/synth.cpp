@@ -37,7 +37,6 @@ void Synth::ProcessMidiMsg(const IMidiMsg& /*msg*/) {}
 
 void Synth::OnReset()
 {
-    mMidiQueue.Resize(GetBlockSize());
     mMidiLearn.disarm();
     // Below 1000 Hz a control block would hold no sample: such a rate is refused and the
     // engine keeps its previous configuration.

@@ -18,7 +18,6 @@ class Synth : public iplug::IPlugVST3
 {
 public:
     static constexpr int kNumControllers = MidiLearn::kNumControllers;
-    static constexpr int kMidiQueueMessages = 512;
 
     Synth(const iplug::Config& config, const iplug::InstanceInfo& info);
     ~Synth() override;
@@ -131,7 +130,6 @@ public:
     int controlBlockLength() const { return mControlBlockLength; }
 
 protected:
-    iplug::IMidiQueue mMidiQueue{kMidiQueueMessages}; // audio thread only
     MidiLearn mMidiLearn; // the controller map, learn in progress, global MIDI settings
     std::function<void()> mLearnSwitchOff; // UI thread only
     std::atomic<bool> mLearnSwitchOffPending{false};

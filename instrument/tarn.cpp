@@ -331,11 +331,13 @@ int TARN::chooseVoice(int note) const
     return oldest;
 }
 
+// Free voices of the key get it too: their filter envelope, silent and only counted, must
+// release as it would in a sounding voice, since the key may come back to it.
 void TARN::setNoteOff(int note)
 {
     for (Voice& voice : mVoices)
     {
-        if (voice.active && voice.note == note) voice.setNoteOff(false);
+        if (voice.note == note) voice.setNoteOff(false);
     }
 }
 

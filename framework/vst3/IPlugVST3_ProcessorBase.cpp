@@ -59,8 +59,7 @@ IPlugVST3ProcessorBase::~IPlugVST3ProcessorBase() = default;
 
 bool IPlugVST3ProcessorBase::SendMidiMsg(const IMidiMsg& msg)
 {
-    if (mMidiOutputQueue.ToDo() >= mMidiOutputQueue.GetSize()) return false;
-    return mMidiOutputQueue.Add(msg);
+    return mMidiOutputQueue.Add(msg); // a full queue drops the message, it never grows
 }
 
 void IPlugVST3ProcessorBase::CreateBuses()

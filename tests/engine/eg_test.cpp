@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -356,3 +357,43 @@ TEST(EG, SampleRateChangeSilences)
 }
 
 } // namespace
+
+// Moving on n steps at once lands where n single steps land, through the change from attack
+// to decay and the end of a decay or release.
+TEST(EG, AdvanceMatchesStepping)
+{
+    struct Case
+    {
+        const char* name;
+        double attack, decay, sustain, release;
+        int stepsBeforeStop; // -1: never stopped
+        long steps;          // then moved on by this many at once
+    };
+    const Case cases[] = {
+        {"inside the attack", 0.6, 0.5, 0.5, 0.5, -1, 300},
+        {"attack into decay", 0.3, 0.5, 0.5, 0.5, -1, 2000},
+        {"decay towards a sustain", 0.0, 0.6, 0.3, 0.5, -1, 5000},
+        {"decay to silence ends", 0.0, 0.2, 0.0, 0.5, -1, 20000},
+        {"inside the release", 0.0, 0.5, 0.7, 0.6, 400, 1500},
+        {"release ends", 0.0, 0.5, 0.7, 0.3, 400, 5000},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EG stepped = makeEG(1000.0);
+        stepped.setAttack(c.attack);
+        stepped.setDecay(c.decay);
+        stepped.setSustain(c.sustain);
+        stepped.setRelease(c.release);
+        stepped.start();
+        for (int n = 0; n < std::max(c.stepsBeforeStop, 1); ++n)
+            stepped.update();
+        if (c.stepsBeforeStop >= 0) stepped.stop();
+        EG advanced = stepped;
+        for (long n = 0; n < c.steps; ++n)
+            stepped.update();
+        advanced.advance(c.steps);
+        EXPECT_EQ(advanced.stage, stepped.stage);
+        EXPECT_NEAR(advanced.level, stepped.level, 1e-12);
+    }
+}

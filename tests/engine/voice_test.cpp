@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace
@@ -426,10 +429,12 @@ TEST_F(VoiceTest, HeldKeyDecayedToSilenceFreesTheVoice)
         EXPECT_LE(blocks * kBlock, samples + 2 * kBlock);
         EXPECT_TRUE(voice.gate); // the key is still held
 
-        // Silent and skipped: nothing reaches the bus, the VCF included.
+        // Silent and skipped: nothing reaches the bus, the VCF included, and the filter
+        // envelope is not stepped, only counted.
+        const double filterLevel = voice.filterEG.level;
         EXPECT_EQ(render(10).total(), 0.0);
-        // Its filter envelope is gone, so the next note here sweeps the filter from 0.
-        EXPECT_FALSE(voice.filterEG.isOn());
+        EXPECT_EQ(voice.filterEG.level, filterLevel);
+        // Another key taken here sweeps the filter from 0, as on a voice that never sounded.
         voice.setNoteOn(62, 127, 2);
         EXPECT_LT(voice.filterEG.level, 0.01);
     }
@@ -565,4 +570,106 @@ TEST_F(VoiceTest, KeyPressureEndsWithItsNote)
     voice.setNoteOn(60, 127, 2);
     EXPECT_EQ(voice.polyPressure.value, 0.0);
     EXPECT_EQ(voice.vcf.lastIndex, 6000);
+}
+
+// A key played again on its free voice (the amplitude had ended, the filter envelope was still
+// on its way) must sound exactly as on a voice that kept stepping its filter envelope while
+// free: the free voice brings the envelope up to date when the key comes back.
+TEST_F(VoiceTest, ReplayedKeySoundsAsIfItsFilterEnvelopeHadKeptRunning)
+{
+    struct Envelopes
+    {
+        const char* name;
+        double vcaDecay, vcaSustain, vcaRelease;
+        double vcfAttack, vcfDecay, vcfSustain, vcfRelease;
+        double heldSeconds; // key down before its release
+    };
+    const Envelopes settings[] = {
+        {"brass", 0.3, 0.8, 0.15, 0.35, 0.5, 0.6, 0.7, 0.3},
+        {"pad", 0.5, 0.9, 0.2, 0.6, 0.6, 0.7, 0.75, 0.5},
+        {"pluck decayed while held", 0.25, 0.0, 0.2, 0.0, 0.45, 0.3, 0.65, 3.0},
+        {"short key, slow filter attack", 0.4, 0.7, 0.1, 0.6, 0.5, 0.5, 0.8, 0.2},
+        {"pluck under a slow filter sweep", 0.15, 0.0, 0.2, 0.5, 0.5, 0.6, 0.7, 3.0},
+    };
+    const double replayAfter[] = {0.1, 0.5, 2.0}; // seconds after the key was released
+
+    for (const Envelopes& e : settings)
+    {
+        for (double after : replayAfter)
+        {
+            SCOPED_TRACE(testing::Message() << e.name << ", replayed after " << after << " s");
+            reset();
+            Voice reference;
+            reference.stepFilterEGWhileFree = true;
+            reference.setTARN(&vcfMod, &bankA, &bankB, &bankC, tanTable.get());
+            reference.setSampleRate(kFs);
+            const std::pair<int, double> params[] = {{Voice::kVcaAttack, 0.0},
+                                                     {Voice::kVcaDecay, e.vcaDecay},
+                                                     {Voice::kVcaSustain, e.vcaSustain},
+                                                     {Voice::kVcaRelease, e.vcaRelease},
+                                                     {Voice::kVcfLevel, 1.0},
+                                                     {Voice::kVcfCutoff, 4000.0},
+                                                     {Voice::kVcfPeak, 0.7},
+                                                     {Voice::kVcfEGIntensity, 8000.0},
+                                                     {Voice::kVelocityToVcfEG, 0.5},
+                                                     {Voice::kVcfEGAttack, e.vcfAttack},
+                                                     {Voice::kVcfEGDecay, e.vcfDecay},
+                                                     {Voice::kVcfEGSustain, e.vcfSustain},
+                                                     {Voice::kVcfEGRelease, e.vcfRelease}};
+            for (Voice* v : {&voice, &reference})
+                for (const auto& p : params)
+                    v->setParam(p.first, p.second);
+
+            Properties::SignalBus referenceBus{};
+            double peak = 0.0;       // of the reference's VCF and raw pairs
+            double difference = 0.0; // largest sample difference between the two
+            auto play = [&](int blocks, bool measure)
+            {
+                for (int b = 0; b < blocks; ++b)
+                {
+                    voice.update(false);
+                    reference.update(false);
+                    for (int i = 0; i < kBlock; ++i)
+                    {
+                        bus.clear();
+                        referenceBus.clear();
+                        voice.process(&bus);
+                        reference.process(&referenceBus);
+                        for (OscBank* bank : {&bankA, &bankB, &bankC})
+                            bank->advance();
+                        if (!measure) continue;
+                        for (int c = 0; c < 2; ++c)
+                        {
+                            peak = std::max({peak, std::abs(referenceBus.vcf[c]),
+                                             std::abs(referenceBus.raw[c])});
+                            difference =
+                                std::max({difference, std::abs(bus.vcf[c] - referenceBus.vcf[c]),
+                                          std::abs(bus.raw[c] - referenceBus.raw[c])});
+                        }
+                    }
+                }
+            };
+
+            ScopedFlushDenormals ftz; // as in the block loop
+            for (Voice* v : {&voice, &reference})
+                v->setNoteOn(60, 100, 1);
+            play(static_cast<int>(e.heldSeconds * 1000.0), false);
+            for (Voice* v : {&voice, &reference})
+                v->setNoteOff(false);
+            play(static_cast<int>(after * 1000.0), false);
+            ASSERT_FALSE(voice.active);             // the voice fell free ...
+            ASSERT_TRUE(reference.filterEG.isOn()); // ... while its filter was still releasing
+
+            for (Voice* v : {&voice, &reference})
+                v->setNoteOn(60, 100, 2);
+            play(50, true); // the first 50 ms
+            ASSERT_GT(peak, 0.0);
+            const double dB = 20.0 * std::log10(difference / peak + 1e-300);
+            if (difference == 0.0)
+                std::printf("[replayed key] %-32s after %.1f s: identical\n", e.name, after);
+            else
+                std::printf("[replayed key] %-32s after %.1f s: %7.1f dB\n", e.name, after, dB);
+            EXPECT_LT(dB, -80.0);
+        }
+    }
 }

@@ -1,5 +1,6 @@
 #include "framework/IPlugMidi.h"
 #include "framework/IPlugQueue.h"
+#include "tests/support/alloc_counter.h"
 
 #include <gtest/gtest.h>
 
@@ -55,27 +56,53 @@ TEST(IMidiQueue, KeepsOffsetOrderAndArrivalOrderForEqualOffsets)
     EXPECT_EQ(drain(q), (std::vector<int>{4, 2, 5, 1, 3}));
 }
 
-TEST(IMidiQueue, GrowsInWholePagesAndCompactsBeforeGrowing)
+// Filing runs on the audio thread: a full queue reuses the space already read, and beyond that
+// drops the newest messages and counts them, without ever allocating.
+TEST(IMidiQueue, FullQueueDropsTheNewestAndCountsThemWithoutAllocating)
 {
     IMidiQueue q(1);
     EXPECT_EQ(q.GetSize(), 512); // a 4096-byte page
-    for (int i = 0; i < 600; ++i)
-        ASSERT_TRUE(q.Add(IMidiMsg(i, 0x90, static_cast<uint8_t>(i % 128), 1)));
-    EXPECT_EQ(q.GetSize(), 1024);
-    EXPECT_EQ(q.ToDo(), 600);
+    size_t allocations = 0;
+    {
+        AllocationCounter counter;
+        for (int i = 0; i < 600; ++i)
+            q.Add(IMidiMsg(i, 0x90, static_cast<uint8_t>(i % 128), 1));
+        allocations += counter.count();
+    }
+    EXPECT_EQ(q.GetSize(), 512);
+    EXPECT_EQ(q.ToDo(), 512);
+    EXPECT_EQ(q.Dropped(), 88u);
+    EXPECT_EQ(q.Peek().mOffset, 0); // the oldest stay, the newest went
 
-    // Read most of it, then fill again: the space at the front is reused, no growth.
+    // Read most of it, then fill again: the space at the front is reused first.
     for (int i = 0; i < 500; ++i)
         q.Remove();
-    for (int i = 0; i < 900; ++i)
-        ASSERT_TRUE(q.Add(IMidiMsg(1000 + i, 0x90, 0, 1)));
-    EXPECT_EQ(q.GetSize(), 1024);
-    EXPECT_EQ(q.ToDo(), 1000);
+    {
+        AllocationCounter counter;
+        for (int i = 0; i < 900; ++i)
+            q.Add(IMidiMsg(1000 + i, 0x90, 0, 1));
+        allocations += counter.count();
+    }
+    EXPECT_EQ(q.GetSize(), 512);
+    EXPECT_EQ(q.ToDo(), 512);
+    EXPECT_EQ(q.Dropped(), 88u + 400u);
+    EXPECT_EQ(allocations, 0u);
+
+    std::vector<int> offsets;
+    while (!q.Empty())
+    {
+        offsets.push_back(q.Peek().mOffset);
+        q.Remove();
+    }
+    EXPECT_EQ(offsets.front(), 500);       // what was left of the first flood
+    EXPECT_EQ(offsets.back(), 1000 + 499); // the first 500 of the second
 }
 
 TEST(IMidiQueue, ResizeForABlockKeepsQueuedMessages)
 {
     IMidiQueue q;
+    q.Resize(1000);
+    EXPECT_EQ(q.GetSize(), 1024);
     for (int i = 0; i < 700; ++i)
         q.Add(IMidiMsg(i, 0x90, 0, 1));
     q.Resize(100); // the queued messages need two pages

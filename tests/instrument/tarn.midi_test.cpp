@@ -408,6 +408,35 @@ TEST(Notes, AHeldKeyDecayedToSilenceFreesItsVoice)
     }
 }
 
+// The key of a voice that fell silent while held is released later: its filter envelope, not
+// heard but still counted, must release as in a sounding voice, so the key played again starts
+// its filter from where that release has got to.
+TEST(Notes, AKeyReleasedAfterItsVoiceFellSilentReleasesItsFilterEnvelope)
+{
+    auto r = instrumentAt48k();
+    TARN& plug = r->plug();
+    setPlain(plug, kVCAAttack, 0.0);
+    setPlain(plug, kVCADecay, 0.2);
+    setPlain(plug, kVCASustain, 0.0);
+    setPlain(plug, kVCFEGAttack, 0.5); // about 1.9 s: still rising when the amplitude ends
+    setPlain(plug, kVCFEGSustain, 0.8);
+    setPlain(plug, kVCFEGRelease, 0.6); // about 5 s from full level
+    settle(*r);
+
+    r->addMidi(noteOn(0, 60));
+    renderBlocks(*r, 100); // one second: the amplitude has ended, the key is still down
+    ASSERT_FALSE(plug.voice(0).active);
+    r->addMidi(noteOff(0, 60));
+    renderBlocks(*r, 1);
+    EXPECT_EQ(plug.voice(0).filterEG.stage, EG::kRelease);
+
+    renderBlocks(*r, 100); // one second of release: from about 0.77 to about 0.45
+    r->addMidi(noteOn(0, 60));
+    renderBlocks(*r, 1, 48);
+    EXPECT_GT(plug.voice(0).filterEG.level, 0.3);
+    EXPECT_LT(plug.voice(0).filterEG.level, 0.7);
+}
+
 namespace
 {
 

@@ -229,6 +229,30 @@ TEST(BlockLoop, RenderingAllocatesAndLocksNothing)
     EXPECT_EQ(locks.count(), 0u);
 }
 
+// More messages in one block than the input queue holds: the first ones play, the newest are
+// dropped and counted, and nothing is allocated for them.
+TEST(BlockLoop, MidiFloodDropsTheNewestMessagesAndCountsThem)
+{
+    auto r = startedInstrument(48000.0, 512); // room for 512 messages
+    TARN& plug = r->plug();
+    std::vector<double> left(512), right(512);
+    double* out[2] = {left.data(), right.data()};
+    r->renderBlock(out, 512);
+    ASSERT_EQ(plug.GetDroppedMidiMessages(), 0u);
+
+    plug.setMappedParam(7, -1);
+    for (int i = 0; i < 511; ++i)
+        r->addMidi(controller(400, 7, 0)); // unmapped: changes nothing
+    r->addMidi(noteOn(400, 60));           // the 512th fits
+    r->addMidi(noteOn(400, 64));           // the newest are dropped
+    r->addMidi(noteOn(400, 67));
+    AllocationCounter counter;
+    r->renderBlock(out, 512);
+    EXPECT_EQ(counter.count(), 0u);
+    EXPECT_EQ(plug.GetDroppedMidiMessages(), 2u);
+    EXPECT_GT(Signal::peak(renderLeft(*r, 4800, 512, {})), 0.0); // the note that fitted plays
+}
+
 TEST(TestSupport, CountersSeeAllocationsAndLocks)
 {
     std::mutex mutex;

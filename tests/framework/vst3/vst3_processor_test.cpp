@@ -268,6 +268,41 @@ TEST(VST3Processor, ProcessAllocatesNothing)
     EXPECT_GT(counter.count(), 0u);
 }
 
+// Hosts may switch processing off and on from their audio thread, and a block may bring far
+// more MIDI than the input queue was sized for: neither may allocate there.
+TEST(VST3Processor, MidiFloodAndProcessingSwitchesOnTheAudioThreadAllocateNothing)
+{
+    vst3test::Plugin plugin(48000.0, 512);
+    tarnhost::Instance& in = plugin.instance;
+    std::vector<double> l, r;
+    l.reserve(512);
+    r.reserve(512);
+    for (int i = 0; i < 4; ++i)
+        in.process(512, l, r);
+
+    size_t allocations = 0;
+    std::thread audio([&] {
+        for (int block = 0; block < 3; ++block)
+        {
+            in.inputEvents.clear();
+            for (int i = 0; i < 2000; ++i) // four times what a 512-sample block was sized for
+            {
+                const int pitch = 36 + i % 48;
+                Event event = i % 2 ? tarnhost::EventList::noteOff(i / 4, 0, pitch)
+                                    : tarnhost::EventList::noteOn(i / 4, 0, pitch, 0.8f);
+                in.inputEvents.addEvent(event);
+            }
+            AllocationCounter counter;
+            in.process(512, l, r);
+            in.processor->setProcessing(false);
+            in.processor->setProcessing(true);
+            allocations += counter.count();
+        }
+    });
+    audio.join();
+    EXPECT_EQ(allocations, 0u);
+}
+
 // A host may start its audio thread at any time, also after loading the module: the first
 // process call on a thread that never ran the module's code must neither allocate (thread-local
 // storage of a dlopen'ed module comes from the heap) nor lock.
