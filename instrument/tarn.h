@@ -124,6 +124,7 @@ public:
     double sampleRate() const { return mSampleRate; }
     int owedSamples() const { return mOwed; }
     int pendingNoteCount() const { return mPendingNotes.size(); }
+    int droppedPendingNotes() const { return mPendingNotes.dropped(); }
 
 private:
     void handleMidiEvents();

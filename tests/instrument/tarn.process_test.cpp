@@ -253,6 +253,24 @@ TEST(BlockLoop, MidiFloodDropsTheNewestMessagesAndCountsThem)
     EXPECT_GT(Signal::peak(renderLeft(*r, 4800, 512, {})), 0.0); // the note that fitted plays
 }
 
+// A host block of 8192 samples may bring more note events for one control block than the
+// pending-note ring holds: the newest are dropped and counted, and nothing is allocated.
+TEST(BlockLoop, MoreNotesInOneControlBlockThanTheRingHoldsAllocateNothing)
+{
+    auto r = startedInstrument(48000.0, 8192);
+    TARN& plug = r->plug();
+    std::vector<double> left(8192), right(8192);
+    double* out[2] = {left.data(), right.data()};
+    r->renderBlock(out, 8192);
+    for (int i = 0; i < 6000; ++i)
+        r->addMidi(noteOn(0, 36 + i % 48));
+    AllocationCounter counter;
+    r->renderBlock(out, 8192);
+    EXPECT_EQ(counter.count(), 0u);
+    EXPECT_EQ(plug.droppedPendingNotes(), 6000 - NoteFifo::kCapacity);
+    EXPECT_GT(Signal::peak(left), 0.0);
+}
+
 TEST(TestSupport, CountersSeeAllocationsAndLocks)
 {
     std::mutex mutex;
