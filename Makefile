@@ -5,14 +5,23 @@ JOBS ?= $(shell nproc)
 RELEASE := build/release
 SANITIZE := build/sanitize
 THREADS := build/threads
+# The sanitizer builds compile at -O1 with line tables only: the reports keep their function,
+# file and line, and the compiler spends a fraction of the time of -O2 with full debug info.
+SANITIZER_BUILD := -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	"-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
 
-.PHONY: all build check-includes test test-sanitize test-threads test-release test-fuzz install demo bench fuzz clean
+.PHONY: all build bundle check-includes test test-sanitize test-threads test-release test-fuzz install demo bench fuzz clean
 
 all: build
 
 build:
 	cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(RELEASE) -j$(JOBS)
+
+# The bundle and the renderer alone: no test or benchmark is compiled.
+bundle:
+	cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(RELEASE) -j$(JOBS) --target tarn_vst3_module tarn-render tarn-make-demo-midi
 
 test: check-includes test-sanitize test-threads test-fuzz test-release
 
@@ -24,13 +33,13 @@ test-sanitize test-threads test-fuzz test-release: check-includes
 
 # Address and UndefinedBehaviour sanitizers over every test.
 test-sanitize:
-	cmake -S . -B $(SANITIZE) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARN_SANITIZE=address,undefined -DTARN_BUILD_BENCH=OFF
+	cmake -S . -B $(SANITIZE) $(SANITIZER_BUILD) -DTARN_SANITIZE=address,undefined -DTARN_BUILD_BENCH=OFF
 	cmake --build $(SANITIZE) -j$(JOBS)
 	ctest --test-dir $(SANITIZE) --output-on-failure -j$(JOBS)
 
 # The threading tests under ThreadSanitizer.
 test-threads:
-	cmake -S . -B $(THREADS) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARN_SANITIZE=thread -DTARN_BUILD_BENCH=OFF
+	cmake -S . -B $(THREADS) $(SANITIZER_BUILD) -DTARN_SANITIZE=thread -DTARN_BUILD_BENCH=OFF
 	cmake --build $(THREADS) --target thread_tests -j$(JOBS)
 	ctest --test-dir $(THREADS) -L thread --output-on-failure
 
@@ -39,7 +48,7 @@ test-release: build
 	ctest --test-dir $(RELEASE) --output-on-failure -j$(JOBS)
 
 # Copies the bundle to ~/.vst3, where VST 3 hosts on Linux look for it.
-install: build
+install: bundle
 	mkdir -p $(HOME)/.vst3
 	rm -rf $(HOME)/.vst3/TARN.vst3
 	cp -r $(RELEASE)/TARN.vst3 $(HOME)/.vst3/
@@ -57,7 +66,7 @@ bench: build
 FUZZ := build/fuzz
 FUZZ_SECONDS ?= 45
 fuzz:
-	CC=clang CXX=clang++ cmake -S tests/fuzz -B $(FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	CC=clang CXX=clang++ cmake -S tests/fuzz -B $(FUZZ) $(SANITIZER_BUILD)
 	cmake --build $(FUZZ) -j$(JOBS) --target tarn_fuzz_program tarn_fuzz_bank tarn_fuzz_state tarn_fuzz_seeds
 	$(FUZZ)/tarn_fuzz_seeds $(FUZZ)/corpus
 	for reader in program bank state; do \

@@ -59,6 +59,44 @@ bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes)
     return ok;
 }
 
+// Where the automatic tail ends: after the last event, once the output has stayed below the
+// silence level for the hold time.
+class TailEnd
+{
+public:
+    TailEnd(const RenderOptions& options, const MidiSong& song)
+        : mAutomatic(options.tailSeconds < 0.0),
+          mFirstFrame(static_cast<int64_t>(std::floor(song.lastEventSeconds * options.sampleRate))),
+          mHoldFrames(static_cast<int64_t>(std::ceil(kSilenceHoldSeconds * options.sampleRate))),
+          mThreshold(std::pow(10.0, kSilenceDbfs / 20.0))
+    {
+    }
+
+    // How many of the block's `n` frames, starting at frame `start`, to keep: all of them until
+    // the sound has ended.
+    int framesToKeep(int64_t start, const std::vector<double>& left,
+                     const std::vector<double>& right, int n)
+    {
+        if (!mAutomatic) return n;
+        for (int i = 0; i < n; ++i)
+        {
+            if (start + i < mFirstFrame) continue;
+            const size_t k = static_cast<size_t>(i);
+            const bool quiet = std::fabs(left[k]) < mThreshold && std::fabs(right[k]) < mThreshold;
+            mQuietFrames = quiet ? mQuietFrames + 1 : 0;
+            if (mQuietFrames >= mHoldFrames) return i + 1;
+        }
+        return n;
+    }
+
+private:
+    bool mAutomatic;
+    int64_t mFirstFrame;
+    int64_t mHoldFrames;
+    double mThreshold;
+    int64_t mQuietFrames = 0;
+};
+
 } // namespace
 
 bool RenderLength(const RenderOptions& options, const MidiSong& song, int64_t& frames,
@@ -75,7 +113,8 @@ bool RenderLength(const RenderOptions& options, const MidiSong& song, int64_t& f
         error = "the block size must be 1 to " + std::to_string(kMaxBlockSize);
         return false;
     }
-    const double seconds = song.lastEventSeconds + std::max(0.0, options.tailSeconds);
+    const double tail = options.tailSeconds < 0.0 ? kMaxAutoTailSeconds : options.tailSeconds;
+    const double seconds = song.lastEventSeconds + tail;
     if (!(seconds <= kMaxRenderSeconds))
     {
         error = "the song is longer than six hours";
@@ -166,6 +205,7 @@ bool RenderSong(const RenderOptions& options, const MidiSong& song, const AudioS
     right.reserve(static_cast<size_t>(options.blockSize));
     size_t next = 0;
     double lastReported = 0.0;
+    TailEnd tailEnd(options, song);
     for (int64_t done = 0; done < totalFrames;)
     {
         const int n = static_cast<int>(std::min<int64_t>(options.blockSize, totalFrames - done));
@@ -257,7 +297,10 @@ bool RenderSong(const RenderOptions& options, const MidiSong& song, const AudioS
             }
         }
         instance.process(n, left, right);
-        for (int i = 0; i < n; ++i)
+        const int kept = tailEnd.framesToKeep(done, left, right, n);
+        left.resize(static_cast<size_t>(kept));
+        right.resize(static_cast<size_t>(kept));
+        for (int i = 0; i < kept; ++i)
             result.peak = std::max(result.peak, std::max(std::fabs(left[static_cast<size_t>(i)]),
                                                          std::fabs(right[static_cast<size_t>(i)])));
         if (!sink(left, right, error)) return false;
@@ -266,8 +309,9 @@ bool RenderSong(const RenderOptions& options, const MidiSong& song, const AudioS
             error = "interrupted";
             return false;
         }
-        done += n;
+        done += kept;
         result.frames = done;
+        if (kept < n) break; // the sound has ended
         const double fraction = double(done) / double(totalFrames);
         if (options.progress && fraction - lastReported >= 0.1)
         {

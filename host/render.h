@@ -19,6 +19,12 @@ constexpr int kMaxSampleRate = 768000;
 constexpr int kMaxBlockSize = 65536;
 // A longer render is taken for a damaged file (a tempo map that runs for days).
 constexpr double kMaxRenderSeconds = 6 * 3600.0;
+// The tail that follows the sound: the render ends once the output has stayed below the silence
+// level for the hold time after the last event, and at most the longest tail after it.
+constexpr double kAutoTail = -1.0;
+constexpr double kSilenceDbfs = -90.0;
+constexpr double kSilenceHoldSeconds = 0.5;
+constexpr double kMaxAutoTailSeconds = 30.0;
 
 struct RenderOptions
 {
@@ -27,7 +33,7 @@ struct RenderOptions
     int sampleRate = 48000;
     int blockSize = 512;
     bool use64Bit = false;
-    double tailSeconds = 2.0;
+    double tailSeconds = kAutoTail; // seconds after the last event, or kAutoTail
     int program = -1; // -1: leave the program as it is
     // Parameter settings: id or title, normalised value 0..1.
     std::vector<std::pair<std::string, double>> params;
@@ -51,8 +57,9 @@ struct RenderResult
 using AudioSink = std::function<bool(const std::vector<double>& left,
                                      const std::vector<double>& right, std::string& error)>;
 
-// The number of frames the song renders to (its last event, then the tail). False with a
-// reason when the settings are out of range or the render would be unreasonably long.
+// The number of frames the song renders to (its last event, then the tail); with kAutoTail the
+// most it can render to. False with a reason when the settings are out of range or the render
+// would be unreasonably long.
 bool RenderLength(const RenderOptions& options, const MidiSong& song, int64_t& frames,
                   std::string& error);
 

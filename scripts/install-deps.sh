@@ -1,20 +1,30 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build, the tests, the benchmarks and the demo need.
-# Safe to run again: apt-get skips what is already installed.
+# Installs the Debian packages TARN needs.
+#   scripts/install-deps.sh          what building, installing and rendering need (make, make demo)
+#   scripts/install-deps.sh --test   that, and what the tests, fuzzers and benchmarks need (make test)
+# Safe to run again: packages already installed are skipped.
 set -euo pipefail
 
 packages=(
-    build-essential cmake make pkg-config
-    clang libclang-rt-14-dev          # libFuzzer and sanitizer runtimes
-    libgtest-dev libgmock-dev googletest
-    libbenchmark-dev
+    build-essential cmake make pkg-config python3
     libcairo2-dev libfreetype-dev libx11-dev libstb-dev
     libsndfile1-dev                   # tarn-render's WAV, RF64 and FLAC output
     libcurl4-openssl-dev              # the online version check (HTTPS)
     fonts-roboto-unhinted
-    xvfb xauth xdotool imagemagick
-    ardour                            # its VST 3 scanner checks the bundle (tests)
 )
+test_packages=(
+    clang libclang-rt-14-dev          # libFuzzer and sanitizer runtimes
+    libgtest-dev libgmock-dev googletest
+    libbenchmark-dev
+    xvfb xauth xdotool imagemagick    # the editor's windows under a virtual X server
+    ardour                            # its VST 3 scanner checks the bundle
+)
+
+case "${1:-}" in
+    "") ;;
+    --test) packages+=("${test_packages[@]}") ;;
+    *) echo "usage: scripts/install-deps.sh [--test]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
@@ -27,4 +37,4 @@ if [ ${#missing[@]} -gt 0 ]; then
     $SUDO apt-get update -qq
     DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
-echo "install-deps: all packages present"
+echo "install-deps: all packages present${1:+ (with $1)}"

@@ -1,13 +1,12 @@
 #pragma once
 
 // A virtual X server for tests that open real windows: Xvfb on a display it picks itself.
-// Tests skip when Xvfb is not installed.
+// Tests skip when Xvfb is not installed. The server ends with the test, even one that crashes.
+
+#include "tests/support/child_process.h"
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -24,22 +23,19 @@ public:
         if (!installed()) return false;
         int fds[2];
         if (pipe(fds) != 0) return false;
-        const std::string fd = std::to_string(fds[1]);
-        const char* argv[] = {kPath,  "-displayfd", fd.c_str(), "-screen", "0",
-                              screen, "-nolisten",  "tcp",      nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        const int failed =
-            posix_spawn(&mPid, kPath, &actions, nullptr, const_cast<char* const*>(argv), environ);
-        posix_spawn_file_actions_destroy(&actions);
+        const int devNull = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        childprocess::Options options;
+        options.stdoutFd = devNull;
+        options.stderrFd = devNull;
+        options.closeFd = fds[0];
+        mPid = childprocess::start({kPath, "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                                    screen, "-nolisten", "tcp"},
+                                   nullptr, options);
+        if (devNull >= 0) close(devNull);
         close(fds[1]);
-        if (failed != 0)
+        if (mPid < 0)
         {
             close(fds[0]);
-            mPid = -1;
             return false;
         }
         pollfd p{fds[0], POLLIN, 0};
@@ -56,12 +52,8 @@ public:
 
     ~Xvfb()
     {
-        if (mPid > 0)
-        {
-            kill(mPid, SIGTERM);
-            int status = 0;
-            waitpid(mPid, &status, 0);
-        }
+        int status = 0;
+        childprocess::end(mPid, 5000, status);
         if (mPipe >= 0) close(mPipe);
     }
 

@@ -3,12 +3,14 @@
 // Driving the bundle's editor through tarn-view under Xvfb: the tool runs in the background
 // while a test reads its output, sends synthetic input with xdotool and grabs window pixels.
 
+#include "tests/support/child_process.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <cairo.h>
 #include <signal.h>
-#include <spawn.h>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -67,47 +69,32 @@ public:
                  std::vector<std::string> args)
     {
         int fds[2];
-        if (pipe(fds) != 0) return;
+        if (pipe2(fds, O_CLOEXEC) != 0) return;
         std::vector<std::string> env = {"HOME=" + home, "DISPLAY=" + display,
                                         "PATH=/usr/bin:/bin"};
         for (const std::string& setting : sanitizerEnvironment())
             env.push_back(setting);
-        std::vector<char*> argv = {const_cast<char*>(tool.c_str())};
-        for (std::string& arg : args)
-            argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        std::vector<char*> envp;
-        for (std::string& e : env)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
-        if (posix_spawn(&mPid, tool.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
-            mPid = -1;
-        posix_spawn_file_actions_destroy(&actions);
+        std::vector<std::string> argv = {tool};
+        argv.insert(argv.end(), args.begin(), args.end());
+        childprocess::Options options;
+        options.stdoutFd = fds[1];
+        options.stderrFd = fds[1];
+        options.timeLimitSeconds = kTimeLimitSeconds;
+        mPid = childprocess::start(argv, &env, options);
         close(fds[1]);
         mReader = std::thread([this, fd = fds[0]] { read(fd); });
     }
 
     ~ViewProcess() { stop(); }
 
-    // Ends the tool as a user's Ctrl+C does; its exit code, -1 when it had to be killed.
+    // Ends the tool as a user's Ctrl+C does, with whatever it started; its exit code, -1 when
+    // it had to be killed.
     int stop()
     {
         if (mPid > 0)
         {
-            kill(mPid, SIGTERM);
             int status = 0;
-            const bool ended =
-                waitUntil([&] { return waitpid(mPid, &status, WNOHANG) == mPid; }, 5000);
-            if (!ended)
-            {
-                kill(mPid, SIGKILL);
-                waitpid(mPid, &status, 0);
-            }
+            const bool ended = childprocess::end(mPid, 5000, status);
             mExitCode = ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
             mPid = -1;
         }
@@ -151,6 +138,9 @@ public:
     }
 
 private:
+    // Longer than any test runs it, even under the sanitizers on a busy machine.
+    static constexpr unsigned kTimeLimitSeconds = 600;
+
     void read(int fd)
     {
         FILE* in = fdopen(fd, "r");
@@ -354,31 +344,55 @@ inline Difference compare(const Image& a, const Image& b, int tolerance)
     return d;
 }
 
+// Xlib's default error handler ends the process, which would leave what the test started
+// running; here an X error is recorded instead, and the call that caused it reports failure.
+inline int& lastXError()
+{
+    static int code = Success;
+    return code;
+}
+
+inline int recordXError(Display*, XErrorEvent* event)
+{
+    lastXError() = event->error_code;
+    return 0;
+}
+
 // A connection of the test's own to the X server, to find and grab windows.
 class XScreen
 {
 public:
-    explicit XScreen(const std::string& display) : mDisplay(XOpenDisplay(display.c_str()))
+    explicit XScreen(const std::string& display)
+        : mPreviousHandler(XSetErrorHandler(recordXError)), mDisplay(XOpenDisplay(display.c_str()))
     {
-        // A window that closes while it is being looked at is not worth ending the test for.
-        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     }
     ~XScreen()
     {
         if (mDisplay) XCloseDisplay(mDisplay);
+        XSetErrorHandler(mPreviousHandler);
     }
     bool open() const { return mDisplay != nullptr; }
 
-    // A viewable window's pixels, its child windows included; false when it is gone.
+    // A window's pixels, its child windows included; false while it is not mapped and wholly
+    // on the screen, or when it is gone. The server is held meanwhile, so that the window
+    // cannot move, shrink or unmap between the look and the grab.
     bool grab(Window window, Image& image)
     {
+        lastXError() = Success;
+        XGrabServer(mDisplay);
+        XImage* x = nullptr;
         XWindowAttributes attributes{};
-        if (!XGetWindowAttributes(mDisplay, window, &attributes) ||
-            attributes.map_state != IsViewable)
+        if (XGetWindowAttributes(mDisplay, window, &attributes) &&
+            attributes.map_state == IsViewable && onScreen(window, attributes))
+            x = XGetImage(mDisplay, window, 0, 0, static_cast<unsigned>(attributes.width),
+                          static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+        XUngrabServer(mDisplay);
+        XSync(mDisplay, False);
+        if (!x || lastXError() != Success)
+        {
+            if (x) XDestroyImage(x);
             return false;
-        XImage* x = XGetImage(mDisplay, window, 0, 0, static_cast<unsigned>(attributes.width),
-                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
-        if (!x) return false;
+        }
         image.width = attributes.width;
         image.height = attributes.height;
         image.pixels.resize(static_cast<size_t>(image.width * image.height));
@@ -433,6 +447,15 @@ public:
     }
 
 private:
+    // The screen holds no pixels of a window's parts outside it.
+    bool onScreen(Window window, const XWindowAttributes& attributes)
+    {
+        int x = 0, y = 0;
+        return origin(window, x, y) && x >= 0 && y >= 0 &&
+               x + attributes.width <= WidthOfScreen(attributes.screen) &&
+               y + attributes.height <= HeightOfScreen(attributes.screen);
+    }
+
     void collect(Window window, const char* instance, std::vector<Window>& found)
     {
         Window root = 0, parent = 0, *children = nullptr;
@@ -457,6 +480,7 @@ private:
         if (children) XFree(children);
     }
 
+    XErrorHandler mPreviousHandler;
     Display* mDisplay;
 };
 

@@ -29,7 +29,8 @@ void usage(std::FILE* to)
         "  --block N            largest block handed to the instrument, 1 to %d (512)\n"
         "  --64                 process with 64-bit samples (default 32-bit)\n"
         "  --float              write 32-bit float samples to a WAV file (default 24-bit)\n"
-        "  --tail SECONDS       rendered after the last MIDI event (2)\n"
+        "  --tail SECONDS       rendered after the last MIDI event (default: until the sound\n"
+        "                       has stayed below %.0f dBFS for %.1f s, at most %.0f s)\n"
         "  --program N          start with program N\n"
         "  --param ID=VALUE     set a parameter (id or title) to a normalised value 0 to 1\n"
         "  --load-state FILE    restore the instrument's state from FILE first\n"
@@ -39,7 +40,8 @@ void usage(std::FILE* to)
         "  --quiet              no progress on stderr\n"
         "  --help               this text\n"
         "Songs render for at most six hours.\n",
-        tarnhost::kMinSampleRate, tarnhost::kMaxSampleRate, tarnhost::kMaxBlockSize);
+        tarnhost::kMinSampleRate, tarnhost::kMaxSampleRate, tarnhost::kMaxBlockSize,
+        tarnhost::kSilenceDbfs, tarnhost::kSilenceHoldSeconds, tarnhost::kMaxAutoTailSeconds);
 }
 
 bool parseNumber(const char* text, double& value)
@@ -262,13 +264,16 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "tarn-render: %s\n", error.c_str());
         return 1;
     }
-    const double seconds = song.lastEventSeconds + options.tailSeconds;
+    // With the automatic tail the render may end before the most it can take.
+    const bool automaticTail = options.tailSeconds < 0.0;
+    const double seconds = song.lastEventSeconds +
+                           (automaticTail ? tarnhost::kMaxAutoTailSeconds : options.tailSeconds);
     if (!args.quiet && seconds >= 10.0)
     {
-        options.progress = [seconds](double fraction)
+        options.progress = [seconds, automaticTail](double fraction)
         {
-            std::fprintf(stderr, "tarn-render: %3.0f%% (%.1f of %.1f s)\n", fraction * 100.0,
-                         fraction * seconds, seconds);
+            std::fprintf(stderr, "tarn-render: %3.0f%% (%.1f of %s%.1f s)\n", fraction * 100.0,
+                         fraction * seconds, automaticTail ? "at most " : "", seconds);
         };
     }
 

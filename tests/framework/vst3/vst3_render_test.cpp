@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sndfile.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -137,6 +138,7 @@ pid_t startRender(const Folder& folder, std::vector<std::string> args,
     const pid_t pid = fork();
     if (pid == 0)
     {
+        prctl(PR_SET_PDEATHSIG, SIGKILL); // never outlives a test that crashed
         const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(out, 1);
@@ -739,4 +741,107 @@ TEST(VST3Render, HelpAndListsGoToStandardOutput)
               plugin.instance.controller->getParameterCount() + 1); // and the header
     EXPECT_EQ(params.out.rfind("id\ttitle\trange\tunit\tdefault\n", 0), 0u);
     EXPECT_NE(params.out.find("\tMaster Volume\t0 to 2\t"), std::string::npos) << params.out;
+}
+
+namespace
+{
+
+// The song rendered in this process through the bundle with the default tail.
+struct Rendering
+{
+    std::vector<double> left, right;
+    int64_t lastEventFrame = 0;
+};
+
+Rendering renderWithDefaultTail(const MidiFileWriter& writer, int program, int rate)
+{
+    Rendering out;
+    MidiSong song;
+    std::string error;
+    EXPECT_TRUE(tarnhost::ParseMidiFile(writer.image(1), song, error)) << error;
+    tarnhost::RenderOptions options;
+    options.bundle = TARN_BUNDLE_PATH;
+    options.sampleRate = rate;
+    options.program = program;
+    auto sink = [&out](const std::vector<double>& left, const std::vector<double>& right,
+                       std::string&)
+    {
+        out.left.insert(out.left.end(), left.begin(), left.end());
+        out.right.insert(out.right.end(), right.begin(), right.end());
+        return true;
+    };
+    tarnhost::RenderResult result;
+    EXPECT_TRUE(tarnhost::RenderSong(options, song, sink, result, error)) << error;
+    EXPECT_EQ(result.frames, static_cast<int64_t>(out.left.size()));
+    out.lastEventFrame = static_cast<int64_t>(std::floor(song.lastEventSeconds * rate));
+    return out;
+}
+
+// One frame past the last frame at or above -90 dBFS on either side (0 for none).
+int64_t endOfSound(const Rendering& r)
+{
+    const double silence = std::pow(10.0, -90.0 / 20.0);
+    for (size_t i = r.left.size(); i > 0; --i)
+        if (std::fabs(r.left[i - 1]) >= silence || std::fabs(r.right[i - 1]) >= silence)
+            return static_cast<int64_t>(i);
+    return 0;
+}
+
+} // namespace
+
+// By default the render follows the sound down: it ends half a second after the output falls
+// below -90 dBFS for good, however long the release (a fixed two seconds cut "Long Echo Keys"
+// off while it was still loud).
+TEST(VST3Render, TheDefaultTailEndsHalfASecondAfterTheSoundFallsSilent)
+{
+    const int rate = 48000;
+    const struct
+    {
+        const char* what;
+        int program;
+        double shortestTail, longestTail; // seconds after the last event
+    } cases[] = {
+        {"the first program", 0, 0.5, 2.0},
+        {"Long Echo Keys", 62, 3.0, 29.0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const Rendering r = renderWithDefaultTail(chordSong(0.5, 100), c.program, rate);
+        const int64_t frames = static_cast<int64_t>(r.left.size());
+        const double tail = double(frames - r.lastEventFrame) / rate;
+        EXPECT_GE(tail, c.shortestTail);
+        EXPECT_LE(tail, c.longestTail);
+        EXPECT_GT(endOfSound(r), r.lastEventFrame) << "the chord sounds past its release";
+        EXPECT_EQ(frames - endOfSound(r), rate / 2) << "half a second of silence ends it";
+    }
+}
+
+// A sound that never falls silent renders for 30 s after the last event; --tail still fixes
+// the length whatever the sound does.
+TEST(VST3Render, TheDefaultTailStopsThirtySecondsAfterTheLastEvent)
+{
+    Folder folder;
+    MidiFileWriter writer(480);
+    const int track = writer.addTrack();
+    writer.noteOn(track, 0, 0, 60, 100); // held to the end
+    writer.message(track, 960, 0xB0, 7, 100);
+    ASSERT_TRUE(writer.save(folder / "held.mid", 1));
+    const struct
+    {
+        std::vector<std::string> tail;
+        int64_t frames;
+    } cases[] = {{{}, 31 * 1000}, {{"--tail", "3"}, 4 * 1000}, {{"--tail", "0"}, 1000}};
+    for (const auto& c : cases)
+    {
+        std::vector<std::string> args = {"--quiet", "--rate", "1000", "--midi", folder / "held.mid",
+                                         "--out", folder / "held.wav"};
+        args.insert(args.end(), c.tail.begin(), c.tail.end());
+        const ToolRun run = render(folder, args);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        std::vector<double> samples;
+        EXPECT_EQ(soundInfo(folder / "held.wav", &samples).frames, c.frames);
+        EXPECT_GT(Signal::rms(std::vector<double>(samples.end() - 200, samples.end())), 1e-3)
+            << "still sounding at the end";
+    }
 }

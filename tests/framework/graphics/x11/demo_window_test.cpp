@@ -1,6 +1,8 @@
 // The toolkit's X11 window end to end: the demo program runs under Xvfb and is driven with
 // synthetic X events (xdotool); what it prints tells which parameters changed.
 
+#include "tests/support/child_process.h"
+
 #include <gtest/gtest.h>
 
 #include <cairo.h>
@@ -37,13 +39,10 @@ public:
     {
         int fds[2] = {-1, -1};
         if (captureOutput && pipe2(fds, O_CLOEXEC) != 0) return false;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        if (captureOutput)
-            posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-        else
-            posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        const int devNull = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        childprocess::Options options;
+        options.stdoutFd = captureOutput ? fds[1] : devNull;
+        options.stderrFd = devNull;
 
         std::vector<std::string> env;
         for (char** e = environ; *e; ++e)
@@ -51,23 +50,14 @@ public:
             if (std::string(*e).rfind("DISPLAY=", 0) != 0) env.push_back(*e);
         }
         if (!display.empty()) env.push_back("DISPLAY=" + display);
-        std::vector<char*> envp;
-        for (std::string& e : env)
-            envp.push_back(&e[0]);
-        envp.push_back(nullptr);
-        std::vector<char*> argv;
-        for (const std::string& arg : command)
-            argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
-
-        const int failed = posix_spawn(&mPid, argv[0], &actions, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
+        mPid = childprocess::start(command, &env, options);
+        if (devNull >= 0) close(devNull);
         if (captureOutput)
         {
             close(fds[1]);
             mOut = fds[0];
         }
-        return failed == 0;
+        return mPid > 0;
     }
 
     // The next line that starts with `prefix`, waiting at most `timeoutMs`; empty on timeout.
@@ -131,13 +121,12 @@ public:
         return status;
     }
 
+    // Ends the program and whatever it started.
     void Stop()
     {
-        if (mPid > 0)
-        {
-            kill(mPid, SIGTERM);
-            Wait();
-        }
+        int status = 0;
+        childprocess::end(mPid, 5000, status);
+        mPid = -1;
         if (mOut >= 0) close(mOut);
         mOut = -1;
     }
