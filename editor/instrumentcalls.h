@@ -33,7 +33,8 @@ void resizeToWindowSize(Synth& plug, int size);
 // saveConfig(command) with the draw scale the editor shows now (also one reached by dragging its
 // corner) as the saved window size; the editor keeps resizing to its own scale.
 void saveConfigAtDrawScale(Synth& plug, iplug::igraphics::IGraphics& g, int command);
-// Asks the maker's web server for a newer version and tells the user (blocks until answered).
+// Asks the maker's web server for a newer version off the UI thread; the idle timer tells
+// the user when the answer arrives.
 void checkOnlineForUpdate(Synth& plug);
 // The maker's web site, scheme and host, such as "https://www.example.com".
 std::string makerWebSite(Synth& plug);

@@ -65,4 +65,5 @@ void Synth::OnIdle()
     AdoptPendingPreset();
     if (mPresetsModifiedPending.exchange(false)) OnPresetsModified();
     finishLearnOnUIThread();
+    finishVersionCheck();
 }
