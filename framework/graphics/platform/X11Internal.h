@@ -5,6 +5,7 @@
 
 #include "framework/graphics/IGraphicsPlatform.h"
 #include "framework/graphics/platform/HelperPrograms.h"
+#include "framework/graphics/platform/MessageText.h"
 #include "framework/graphics/platform/X11Platform.h"
 
 #include <X11/Xlib.h>
@@ -26,8 +27,6 @@ void SetWindowClass(Display* display, Window window, const char* instanceName);
 // _NET_WM_WINDOW_TYPE atom ("_NET_WM_WINDOW_TYPE_DIALOG", "_NET_WM_WINDOW_TYPE_POPUP_MENU").
 void SetWindowType(Display* display, Window window, const char* typeName);
 
-// The font of menus and message boxes at `size` device pixels.
-void SelectUIFont(cairo_t* cr, double size);
 
 // Shows `menu` with its top-left corner at root coordinates (x, y) (above `y - anchorH` when
 // there is no room below) and runs it until a choice or a dismissal: the menu or submenu of the
@@ -37,9 +36,6 @@ IPopupMenu* RunX11Menu(X11Platform& platform, IPopupMenu& menu, int x, int y, in
 // The top-level window that holds `window` (the host's, for an embedded editor).
 Window TopLevelWindow(Display* display, Window window);
 
-// Text with tab characters: each tab moves to the next multiple of `tabStop` from the start.
-double TextWidthWithTabs(cairo_t* cr, const std::string& text, double tabStop);
-void ShowTextWithTabs(cairo_t* cr, double x, double y, const std::string& text, double tabStop);
 
 // A message box over the editor. It does not block: the platform hands it the events of its
 // window until HandleEvent reports an answer.

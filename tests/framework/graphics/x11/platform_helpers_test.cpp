@@ -4,10 +4,12 @@
 #include "framework/graphics/platform/FileChoosers.h"
 #include "framework/graphics/platform/HelperPrograms.h"
 #include "framework/graphics/platform/PollRunLoop.h"
+#include "framework/graphics/platform/MessageText.h"
 #include "framework/timer.h"
 
 #include <gtest/gtest.h>
 
+#include <cairo.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -451,6 +453,40 @@ TEST(Choosers, FallBackToZenityThenKdialogThenNothing)
             EXPECT_NE(std::find(args.begin(), args.end(), "--attach=42"), args.end());
         }
     }
+}
+
+// The pixels of `text` drawn in the message boxes' font, tabs at every 40 pixels.
+std::vector<unsigned char> Drawn(const std::vector<std::pair<double, std::string>>& pieces)
+{
+    cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_A8, 240, 30);
+    cairo_t* cr = cairo_create(image);
+    SelectUIFont(cr, 13.0);
+    for (const auto& piece : pieces)
+        ShowTextWithTabs(cr, piece.first, 20.0, piece.second, 40.0);
+    cairo_destroy(cr);
+    cairo_surface_flush(image);
+    const unsigned char* data = cairo_image_surface_get_data(image);
+    std::vector<unsigned char> pixels(
+        data, data + cairo_image_surface_get_stride(image) * cairo_image_surface_get_height(image));
+    cairo_surface_destroy(image);
+    return pixels;
+}
+
+// A tab in a box's text is a move to the next tab stop, never a glyph of its own (the font has
+// none, and would draw its missing-glyph box).
+TEST(MessageBoxText, TabsMoveToTheNextStopAndDrawNothing)
+{
+    const std::vector<unsigned char> blank = Drawn({});
+    EXPECT_TRUE(Drawn({{0.0, "\t"}}) == blank);
+    EXPECT_TRUE(Drawn({{0.0, "\t\t"}}) == blank);
+    EXPECT_TRUE(Drawn({{0.0, "\tab\t1.0.3"}}) == Drawn({{40.0, "ab"}, {80.0, "1.0.3"}}));
+    cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
+    cairo_t* cr = cairo_create(scratch);
+    SelectUIFont(cr, 13.0);
+    EXPECT_DOUBLE_EQ(TextWidthWithTabs(cr, "\t", 40.0), 40.0);
+    EXPECT_DOUBLE_EQ(TextWidthWithTabs(cr, "\tab\t", 40.0), 80.0);
+    cairo_destroy(cr);
+    cairo_surface_destroy(scratch);
 }
 
 // A loop whose clock moves only while it waits, by the whole wait unless a descriptor is
