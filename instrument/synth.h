@@ -42,7 +42,8 @@ public:
     void ProcessMidiMsg(const iplug::IMidiMsg& msg) override;
 
     // Idle timer (UI thread): finishes program-store work that a MIDI program change left
-    // for this thread (naming a newly visited slot, redrawing the editor).
+    // for this thread (naming a newly visited slot, redrawing the editor), and shows the answer
+    // of a version check that has arrived.
     void OnIdle() override;
 
     // Program store (synth.programs.cpp). UI thread.

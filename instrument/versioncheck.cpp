@@ -77,10 +77,11 @@ bool VersionCheck::startFetch()
     if (mWorker.joinable()) return false;
     mCancel = false;
     mAnswered = false;
+    // The worker gets copies: the settings may change on this thread meanwhile.
     mWorker = std::thread(
-        [this]
+        [this, url = queryURL(), connectMs = mConnectTimeoutMs, totalMs = mTotalTimeoutMs]
         {
-            Answer answer = fetch(&mCancel);
+            Answer answer = fetchFrom(url, connectMs, totalMs, &mCancel);
             mAnswer = std::move(answer);
             mAnswered.store(true, std::memory_order_release);
         });
@@ -125,6 +126,12 @@ int VersionCheck::run(VersionCheckDialogs& dialogs) const
 
 VersionCheck::Answer VersionCheck::fetch(const std::atomic<bool>* cancel) const
 {
+    return fetchFrom(queryURL(), mConnectTimeoutMs, mTotalTimeoutMs, cancel);
+}
+
+VersionCheck::Answer VersionCheck::fetchFrom(const std::string& url, long connectTimeoutMs,
+                                             long totalTimeoutMs, const std::atomic<bool>* cancel)
+{
     Answer answer;
     initCurlOnce();
     EasyHandle handle;
@@ -134,7 +141,6 @@ VersionCheck::Answer VersionCheck::fetch(const std::atomic<bool>* cancel) const
         return answer;
     }
     CURL* curl = handle.curl;
-    const std::string url = queryURL();
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
     curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
@@ -144,8 +150,8 @@ VersionCheck::Answer VersionCheck::fetch(const std::atomic<bool>* cancel) const
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kMaxRedirects);
     curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, mConnectTimeoutMs);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, mTotalTimeoutMs);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, connectTimeoutMs);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, totalTimeoutMs);
     // Hosts run many threads; time-outs must not use signals.
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kReadPieceBytes);

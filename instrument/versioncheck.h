@@ -99,6 +99,8 @@ public:
     static std::string versionText(const std::string& body);
 
 private:
+    static Answer fetchFrom(const std::string& url, long connectTimeoutMs, long totalTimeoutMs,
+                            const std::atomic<bool>* cancel);
     void showError(VersionCheckDialogs& dialogs) const;
     void offerDownload(const std::string& body, VersionCheckDialogs& dialogs,
                        std::function<void()> then) const;
