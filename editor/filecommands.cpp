@@ -9,8 +9,8 @@
 #include <sys/stat.h>
 
 #include <cstring>
-#include <strings.h>
 #include <functional>
+#include <strings.h>
 
 namespace tarn_editor
 {
@@ -26,8 +26,7 @@ constexpr const char* kSuggestedBankName = "TARN";
 constexpr const char* kLoadFailed = "Cannot load file!";
 constexpr const char* kSaveFailed = "Cannot save file!";
 constexpr const char* kErrorTitle = "Error";
-constexpr const char* kReplaceText =
-    "The file\n%s\nalready exists.\n\nDo you want to replace it?";
+constexpr const char* kReplaceText = "The file\n%s\nalready exists.\n\nDo you want to replace it?";
 
 FolderMemories gFolders; // process-wide, UI thread
 
@@ -93,11 +92,9 @@ void chooseFile(IGraphics& g, EFileAction action, const std::string& suggestedNa
                 const std::string& startFolder, const char* extension, const char* title,
                 std::function<void(const std::string&)> chosen)
 {
-    g.PromptForFile(WDL_String(suggestedName.c_str()), WDL_String(startFolder.c_str()), action,
-                    extension,
-                    [chosen](const WDL_String& fileName, const WDL_String&)
-                    { chosen(fileName.Get()); },
-                    title);
+    g.PromptForFile(
+        WDL_String(suggestedName.c_str()), WDL_String(startFolder.c_str()), action, extension,
+        [chosen](const WDL_String& fileName, const WDL_String&) { chosen(fileName.Get()); }, title);
 }
 
 // The folder part of `path` (see makeNewFilePath).
@@ -205,7 +202,8 @@ void runProgramFileCommand(Synth& plug, IGraphics& g, File::Command command)
                        return;
                    }
                    const Question replace = {kReplaceText, titleOf(command), Proceed::OnlyOnYes};
-                   ask(*graphics, replace, path, [instance, graphics, command, path]
+                   ask(*graphics, replace, path,
+                       [instance, graphics, command, path]
                        { useProgramFile(*instance, *graphics, command, path); });
                });
 }

@@ -17,9 +17,8 @@ public:
     void inform(const std::string& text, const std::string& title,
                 std::function<void()> then) override
     {
-        mDelegate.ShowMessageBoxFromDelegate(text.c_str(), title.c_str(),
-                                             IGEditorDelegate::kMessageBoxOK,
-                                             [then](int) { then(); });
+        mDelegate.ShowMessageBoxFromDelegate(
+            text.c_str(), title.c_str(), IGEditorDelegate::kMessageBoxOK, [then](int) { then(); });
     }
     void ask(const std::string& text, const std::string& title,
              std::function<void(bool yes)> then) override

@@ -124,9 +124,9 @@ void IGraphics::PromptForFile(const WDL_String& fileName, const WDL_String& path
                                  if (!completion) return;
                                  const size_t slash = chosen.find_last_of('/');
                                  const WDL_String file(chosen.c_str());
-                                 const WDL_String folder(
-                                     slash == std::string::npos ? ""
-                                                                : chosen.substr(0, slash).c_str());
+                                 const WDL_String folder(slash == std::string::npos
+                                                             ? ""
+                                                             : chosen.substr(0, slash).c_str());
                                  completion(file, folder);
                              });
 }

@@ -111,7 +111,7 @@ int OffscreenPlatform::CancelResult(EMsgBoxType type)
 }
 
 void OffscreenPlatform::ShowMessageBox(const char* /*text*/, const char* /*caption*/,
-                                      EMsgBoxType type, MessageBoxDone done)
+                                       EMsgBoxType type, MessageBoxDone done)
 {
     done(CancelResult(type));
 }

@@ -202,21 +202,19 @@ void Layout(IGraphics* g)
                                         std::fflush(stdout);
                                     }));
 
-    g->AttachControl(new DemoButton(IRECT(360, 200, 460, 232), "Open...",
-                                    [](DemoButton& b, float, float)
-                                    {
-                                        b.GetUI()->PromptForFile(
-                                            WDL_String("init.fxb"), WDL_String("/tmp"), kFileOpen,
-                                            "fxb",
-                                            [](const WDL_String& name, const WDL_String&)
-                                            {
-                                                std::printf("file %s\n", name.GetLength()
-                                                                             ? name.Get()
-                                                                             : "cancelled");
-                                                std::fflush(stdout);
-                                            },
-                                            "Open Bank");
-                                    }));
+    g->AttachControl(new DemoButton(
+        IRECT(360, 200, 460, 232), "Open...",
+        [](DemoButton& b, float, float)
+        {
+            b.GetUI()->PromptForFile(
+                WDL_String("init.fxb"), WDL_String("/tmp"), kFileOpen, "fxb",
+                [](const WDL_String& name, const WDL_String&)
+                {
+                    std::printf("file %s\n", name.GetLength() ? name.Get() : "cancelled");
+                    std::fflush(stdout);
+                },
+                "Open Bank");
+        }));
 
     g->AttachCornerResizer(new ICornerResizerControl(g->GetBounds(), 24.f, IColor(60, 255, 168, 46),
                                                      IColor(160, 255, 168, 46),

@@ -92,9 +92,8 @@ public:
                                            kPortalInterface, save ? "SaveFile" : "OpenFile") < 0)
             return false;
         const bool built = BuildCall(call, token, save);
-        const int r = built ? sd_bus_call_async(mBus, &mCallSlot, call, &PortalStep::OnReply,
-                                                this, 0)
-                            : -1;
+        const int r =
+            built ? sd_bus_call_async(mBus, &mCallSlot, call, &PortalStep::OnReply, this, 0) : -1;
         sd_bus_message_unref(call);
         return r >= 0;
     }
@@ -126,7 +125,8 @@ private:
         if (sd_bus_message_open_container(m, 'a', "{sv}") < 0) return false;
         bool ok = sd_bus_message_append(m, "{sv}", "handle_token", "s", token.c_str()) >= 0 &&
                   sd_bus_message_append(m, "{sv}", "modal", "b", 1) >= 0;
-        if (mRequest.directory) ok = ok && sd_bus_message_append(m, "{sv}", "directory", "b", 1) >= 0;
+        if (mRequest.directory)
+            ok = ok && sd_bus_message_append(m, "{sv}", "directory", "b", 1) >= 0;
         if (save && !mRequest.fileName.empty())
             ok = ok && sd_bus_message_append(m, "{sv}", "current_name", "s",
                                              mRequest.fileName.c_str()) >= 0;
@@ -290,7 +290,7 @@ private:
     std::string mReceived;
 };
 
-constexpr const char* kChooserNames[] = {"portal", "zenity", "kdialog"};
+constexpr const char* kHelperPrograms[] = {"zenity", "kdialog"};
 
 } // namespace
 
@@ -302,11 +302,6 @@ FileChooserChain::FileChooserChain(const IFileRequest& request, unsigned long pa
 
 FileChooserChain::~FileChooserChain() = default;
 
-const char* FileChooserChain::Current() const
-{
-    return mCurrent ? mCurrentName : "";
-}
-
 bool FileChooserChain::StartNext()
 {
     mCurrent.reset();
@@ -316,8 +311,7 @@ bool FileChooserChain::StartNext()
         if (which == 0)
             mCurrent.reset(new PortalStep(mRequest, mParent));
         else
-            mCurrent.reset(new ProgramStep(kChooserNames[which], mRequest, mParent));
-        mCurrentName = kChooserNames[which];
+            mCurrent.reset(new ProgramStep(kHelperPrograms[which - 1], mRequest, mParent));
         if (mCurrent->Start()) return true;
         mCurrent.reset();
     }
@@ -351,7 +345,8 @@ std::string PathFromFileURI(const std::string& uri)
     std::string path;
     for (size_t i = slash; i < uri.size(); ++i)
     {
-        if (uri[i] == '%' && i + 2 < uri.size() && std::isxdigit(static_cast<unsigned char>(uri[i + 1])) &&
+        if (uri[i] == '%' && i + 2 < uri.size() &&
+            std::isxdigit(static_cast<unsigned char>(uri[i + 1])) &&
             std::isxdigit(static_cast<unsigned char>(uri[i + 2])))
         {
             path += static_cast<char>(std::stoi(uri.substr(i + 1, 2), nullptr, 16));

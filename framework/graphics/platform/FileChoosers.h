@@ -51,16 +51,13 @@ public:
     // kCancelled, or kUnavailable when no chooser could be shown at all.
     State Poll();
     const std::string& Chosen() const { return mChosen; }
-    // The chooser open now: "portal", "zenity", "kdialog", or "" (tests and messages).
-    const char* Current() const;
 
 private:
     bool StartNext();
 
     IFileRequest mRequest;
     unsigned long mParent;
-    int mNext = 0; // the next chooser to try
-    const char* mCurrentName = "";
+    int mNext = 0; // the next chooser to try: 0 the portal, 1 zenity, 2 kdialog
     std::unique_ptr<ChooserStep> mCurrent;
     std::string mChosen;
     State mState = State::kRunning;

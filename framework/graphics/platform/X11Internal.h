@@ -27,7 +27,6 @@ void SetWindowClass(Display* display, Window window, const char* instanceName);
 // _NET_WM_WINDOW_TYPE atom ("_NET_WM_WINDOW_TYPE_DIALOG", "_NET_WM_WINDOW_TYPE_POPUP_MENU").
 void SetWindowType(Display* display, Window window, const char* typeName);
 
-
 // Shows `menu` with its top-left corner at root coordinates (x, y) (above `y - anchorH` when
 // there is no room below) and runs it until a choice or a dismissal: the menu or submenu of the
 // choice, its chosen index set, or nullptr.
@@ -35,7 +34,6 @@ IPopupMenu* RunX11Menu(X11Platform& platform, IPopupMenu& menu, int x, int y, in
 
 // The top-level window that holds `window` (the host's, for an embedded editor).
 Window TopLevelWindow(Display* display, Window window);
-
 
 // A message box over the editor. It does not block: the platform hands it the events of its
 // window until HandleEvent reports an answer.
@@ -49,8 +47,7 @@ public:
         int x, y, w, h;
     };
 
-    X11MessageBox(X11Platform& platform, const char* text, const char* caption,
-                  EMsgBoxType type);
+    X11MessageBox(X11Platform& platform, const char* text, const char* caption, EMsgBoxType type);
     ~X11MessageBox(); // the window goes
     X11MessageBox(const X11MessageBox&) = delete;
     X11MessageBox& operator=(const X11MessageBox&) = delete;

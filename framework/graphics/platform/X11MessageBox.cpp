@@ -183,10 +183,10 @@ X11MessageBox::X11MessageBox(X11Platform& platform, const char* text, const char
     attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
                             KeyPressMask | StructureNotifyMask;
     attributes.background_pixel = WhitePixel(mDisplay, screen);
-    mWindow = XCreateWindow(mDisplay, DefaultRootWindow(mDisplay), x, y,
-                            static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
-                            CopyFromParent, InputOutput, CopyFromParent, CWEventMask | CWBackPixel,
-                            &attributes);
+    mWindow =
+        XCreateWindow(mDisplay, DefaultRootWindow(mDisplay), x, y, static_cast<unsigned>(width),
+                      static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                      CWEventMask | CWBackPixel, &attributes);
     XStoreName(mDisplay, mWindow, caption ? caption : "");
     SetWindowClass(mDisplay, mWindow, "tarn-message");
     mDeleteAtom = XInternAtom(mDisplay, "WM_DELETE_WINDOW", False);
@@ -271,8 +271,7 @@ int X11MessageBox::ButtonAt(int px, int py) const
     for (size_t i = 0; i < mButtons.size(); ++i)
     {
         const Button& b = mButtons[i];
-        if (px >= b.x && px < b.x + b.w && py >= b.y && py < b.y + b.h)
-            return static_cast<int>(i);
+        if (px >= b.x && px < b.x + b.w && py >= b.y && py < b.y + b.h) return static_cast<int>(i);
     }
     return -1;
 }

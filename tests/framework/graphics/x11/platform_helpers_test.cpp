@@ -3,8 +3,8 @@
 
 #include "framework/graphics/platform/FileChoosers.h"
 #include "framework/graphics/platform/HelperPrograms.h"
-#include "framework/graphics/platform/PollRunLoop.h"
 #include "framework/graphics/platform/MessageText.h"
+#include "framework/graphics/platform/PollRunLoop.h"
 #include "framework/timer.h"
 
 #include <gtest/gtest.h>
@@ -117,16 +117,17 @@ public:
         const std::string config = mFolder + "/session.conf";
         FILE* f = std::fopen(config.c_str(), "w");
         if (!f) return false;
-        std::fprintf(f, "<busconfig><type>session</type><listen>unix:dir=%s</listen>"
-                        "<auth>EXTERNAL</auth><policy context=\"default\">"
-                        "<allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                        "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n",
+        std::fprintf(f,
+                     "<busconfig><type>session</type><listen>unix:dir=%s</listen>"
+                     "<auth>EXTERNAL</auth><policy context=\"default\">"
+                     "<allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                     "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n",
                      mFolder.c_str());
         std::fclose(f);
         int out = -1;
-        mPid = Spawn({"/usr/bin/dbus-daemon", "--config-file=" + config, "--print-address",
-                      "--nofork"},
-                     &out);
+        mPid = Spawn(
+            {"/usr/bin/dbus-daemon", "--config-file=" + config, "--print-address", "--nofork"},
+            &out);
         if (mPid < 0) return false;
         std::string line;
         char c;
@@ -253,9 +254,8 @@ private:
             self->mCalls.push_back(call);
         }
         sd_bus_reply_method_return(m, "o", handle.c_str());
-        sd_bus_emit_signal(self->mBus, handle.c_str(), "org.freedesktop.portal.Request",
-                           "Response", "ua{sv}", self->mResponse, 1, "uris", "as", 1,
-                           self->mURI.c_str());
+        sd_bus_emit_signal(self->mBus, handle.c_str(), "org.freedesktop.portal.Request", "Response",
+                           "ua{sv}", self->mResponse, 1, "uris", "as", 1, self->mURI.c_str());
         return 1;
     }
 
@@ -294,8 +294,9 @@ public:
     {
         const std::string script = path + "/" + name;
         FILE* f = std::fopen(script.c_str(), "w");
-        std::fprintf(f, "#!/bin/sh\nfor a in \"$@\"; do printf '%%s\\n' \"$a\"; done > '%s.args'\n"
-                        "printf '%%s\\n' '%s'\nexit %d\n",
+        std::fprintf(f,
+                     "#!/bin/sh\nfor a in \"$@\"; do printf '%%s\\n' \"$a\"; done > '%s.args'\n"
+                     "printf '%%s\\n' '%s'\nexit %d\n",
                      script.c_str(), output.c_str(), status);
         std::fclose(f);
         chmod(script.c_str(), 0755);
@@ -368,9 +369,8 @@ TEST(Choosers, PortalAnswersFirst)
     {
         FakePortal portal(0, "file:///home/u/My%20Banks/Pad%20v1.2.fxb");
         ASSERT_TRUE(portal.Start());
-        FileChooserChain chain(Request(false, kFileSave, "/home/u/banks", "TARN", "fxb",
-                                       "Save Bank"),
-                               0x1c00007);
+        FileChooserChain chain(
+            Request(false, kFileSave, "/home/u/banks", "TARN", "fxb", "Save Bank"), 0x1c00007);
         ASSERT_EQ(RunChain(chain), FileChooserChain::State::kChosen);
         EXPECT_EQ(chain.Chosen(), "/home/u/My Banks/Pad v1.2.fxb");
         const auto calls = portal.Calls();
@@ -408,21 +408,41 @@ TEST(Choosers, FallBackToZenityThenKdialogThenNothing)
     const struct
     {
         const char* what;
-        bool bus; // a session bus without the portal, else no bus at all
+        bool bus;   // a session bus without the portal, else no bus at all
         int zenity; // exit status; -1: not installed
         int kdialog;
         FileChooserChain::State state;
         std::string chosen;
         std::vector<std::string> tried; // the helper programs that ran
     } cases[] = {
-        {"zenity answers", true, 0, 0, FileChooserChain::State::kChosen, "/tmp/zenity.fxb",
+        {"zenity answers",
+         true,
+         0,
+         0,
+         FileChooserChain::State::kChosen,
+         "/tmp/zenity.fxb",
          {"zenity"}},
-        {"no bus, zenity answers", false, 0, -1, FileChooserChain::State::kChosen,
-         "/tmp/zenity.fxb", {"zenity"}},
+        {"no bus, zenity answers",
+         false,
+         0,
+         -1,
+         FileChooserChain::State::kChosen,
+         "/tmp/zenity.fxb",
+         {"zenity"}},
         {"zenity cancelled", true, 1, 0, FileChooserChain::State::kCancelled, "", {"zenity"}},
-        {"zenity broken", true, 255, 0, FileChooserChain::State::kChosen, "/tmp/kdialog.fxb",
+        {"zenity broken",
+         true,
+         255,
+         0,
+         FileChooserChain::State::kChosen,
+         "/tmp/kdialog.fxb",
          {"zenity", "kdialog"}},
-        {"only kdialog", true, -1, 0, FileChooserChain::State::kChosen, "/tmp/kdialog.fxb",
+        {"only kdialog",
+         true,
+         -1,
+         0,
+         FileChooserChain::State::kChosen,
+         "/tmp/kdialog.fxb",
          {"kdialog"}},
         {"none", true, -1, -1, FileChooserChain::State::kUnavailable, "", {}},
     };
@@ -436,8 +456,7 @@ TEST(Choosers, FallBackToZenityThenKdialogThenNothing)
         if (c.kdialog >= 0) tools.Add("kdialog", "/tmp/kdialog.fxb", c.kdialog);
         ScopedEnv searchPath("PATH", tools.path);
 
-        FileChooserChain chain(Request(false, kFileOpen, "/home/u", "", "fxb", "Load Bank"),
-                               0x2a);
+        FileChooserChain chain(Request(false, kFileOpen, "/home/u", "", "fxb", "Load Bank"), 0x2a);
         EXPECT_EQ(RunChain(chain), c.state);
         EXPECT_EQ(chain.Chosen(), c.chosen);
         std::vector<std::string> ran;
@@ -466,8 +485,8 @@ std::vector<unsigned char> Drawn(const std::vector<std::pair<double, std::string
     cairo_destroy(cr);
     cairo_surface_flush(image);
     const unsigned char* data = cairo_image_surface_get_data(image);
-    std::vector<unsigned char> pixels(
-        data, data + cairo_image_surface_get_stride(image) * cairo_image_surface_get_height(image));
+    std::vector<unsigned char> pixels(data, data + cairo_image_surface_get_stride(image) *
+                                                       cairo_image_surface_get_height(image));
     cairo_surface_destroy(image);
     return pixels;
 }
