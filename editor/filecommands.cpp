@@ -6,7 +6,11 @@
 #include "framework/graphics/IGraphics.h"
 #include "instrument/synth.h"
 
+#include <sys/stat.h>
+
 #include <cstring>
+#include <functional>
+#include <strings.h>
 
 namespace tarn_editor
 {
@@ -22,6 +26,7 @@ constexpr const char* kSuggestedBankName = "TARN";
 constexpr const char* kLoadFailed = "Cannot load file!";
 constexpr const char* kSaveFailed = "Cannot save file!";
 constexpr const char* kErrorTitle = "Error";
+constexpr const char* kReplaceText = "The file\n%s\nalready exists.\n\nDo you want to replace it?";
 
 FolderMemories gFolders; // process-wide, UI thread
 
@@ -64,11 +69,16 @@ WDL_String formatted(const char* format, const std::string& detail)
     return text;
 }
 
-bool confirmed(IGraphics& g, const Question& question, const std::string& detail = "")
+// Shows the question; `proceed` runs once the user's answer lets the command go ahead.
+void ask(IGraphics& g, const Question& question, const std::string& detail,
+         std::function<void()> proceed)
 {
-    const int answer =
-        g.ShowMessageBox(formatted(question.text, detail).Get(), question.title, kMB_YESNO);
-    return question.proceed == Proceed::UnlessNo ? answer != kNO : answer == kYES;
+    const Proceed rule = question.proceed;
+    g.ShowMessageBox(formatted(question.text, detail).Get(), question.title, kMB_YESNO,
+                     [rule, proceed](int answer)
+                     {
+                         if (rule == Proceed::UnlessNo ? answer != kNO : answer == kYES) proceed();
+                     });
 }
 
 void inform(IGraphics& g, const char* text, const char* title)
@@ -116,14 +126,15 @@ void informOfLoad(IGraphics& g, const Synth& plug, const std::string& path, bool
     inform(g, text.Get(), kErrorTitle);
 }
 
-// The full path of the chosen file, empty when the user cancelled.
-std::string chooseFile(IGraphics& g, EFileAction action, const std::string& suggestedName,
-                       const std::string& startFolder, const char* extension)
+// Shows a file chooser; `chosen` gets the full path of the chosen file, empty when the user
+// cancelled.
+void chooseFile(IGraphics& g, EFileAction action, const std::string& suggestedName,
+                const std::string& startFolder, const char* extension, const char* title,
+                std::function<void(const std::string&)> chosen)
 {
-    WDL_String fileName(suggestedName.c_str());
-    WDL_String folder(startFolder.c_str());
-    g.PromptForFile(fileName, folder, action, extension);
-    return fileName.Get();
+    g.PromptForFile(
+        WDL_String(suggestedName.c_str()), WDL_String(startFolder.c_str()), action, extension,
+        [chosen](const WDL_String& fileName, const WDL_String&) { chosen(fileName.Get()); }, title);
 }
 
 // The folder part of `path` (see makeNewFilePath).
@@ -133,6 +144,12 @@ std::string folderOf(const std::string& path)
     WDL_String folder;
     makeNewFilePath(folder, chosen);
     return folder.Get();
+}
+
+bool fileExists(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0;
 }
 
 std::string suggestedProgramFileName(const Synth& plug)
@@ -150,19 +167,30 @@ void rememberFoldersOnce(const Synth& plug)
     gFolders.set = true;
 }
 
-// Load Program, Save Program, Load Bank, Save Bank.
-void runProgramFileCommand(Synth& plug, IGraphics& g, File::Command command)
+const char* titleOf(File::Command command)
 {
-    const bool program = command == File::kLoadProgram || command == File::kSaveProgram;
+    switch (command)
+    {
+    case File::kLoadProgram:
+        return "Load Program";
+    case File::kSaveProgram:
+        return "Save Program";
+    case File::kLoadBank:
+        return "Load Bank";
+    case File::kSaveBank:
+        return "Save Bank";
+    case File::kSelectStartupBank:
+        return "Select Startup Bank";
+    default:
+        return "Default Path for Program Files";
+    }
+}
+
+// Load Program, Save Program, Load Bank, Save Bank, once the file is known (and a file that a
+// save replaces has been agreed to).
+void useProgramFile(Synth& plug, IGraphics& g, File::Command command, const std::string& path)
+{
     const bool save = command == File::kSaveProgram || command == File::kSaveBank;
-    std::string suggested;
-    if (command == File::kSaveProgram) suggested = suggestedProgramFileName(plug);
-    if (command == File::kSaveBank) suggested = kSuggestedBankName;
-
-    const std::string path = chooseFile(g, save ? kFileSave : kFileOpen, suggested,
-                                        gFolders.programs, program ? "fxp" : "fxb");
-    if (path.empty()) return;
-
     bool done = false;
     iplug::FileLoadReport report;
     if (save) plug.ModifyCurrentPreset(nullptr); // the file holds the edits made so far
@@ -184,49 +212,105 @@ void runProgramFileCommand(Synth& plug, IGraphics& g, File::Command command)
     // The next chooser starts where the user went, whether or not the file could be used.
     gFolders.programs = folderOf(path);
     if (!save)
-        informOfLoad(g, plug, path, !program, done, report);
+        informOfLoad(g, plug, path, command == File::kLoadBank, done, report);
     else if (!done)
         inform(g, kSaveFailed, kErrorTitle);
 }
 
+void runProgramFileCommand(Synth& plug, IGraphics& g, File::Command command)
+{
+    const bool program = command == File::kLoadProgram || command == File::kSaveProgram;
+    const bool save = command == File::kSaveProgram || command == File::kSaveBank;
+    const char* extension = program ? "fxp" : "fxb";
+    std::string suggested;
+    if (command == File::kSaveProgram) suggested = suggestedProgramFileName(plug);
+    if (command == File::kSaveBank) suggested = kSuggestedBankName;
+
+    Synth* instance = &plug;
+    IGraphics* graphics = &g;
+    chooseFile(g, save ? kFileSave : kFileOpen, suggested, gFolders.programs, extension,
+               titleOf(command),
+               [instance, graphics, command, save, extension](const std::string& chosen)
+               {
+                   if (chosen.empty()) return;
+                   if (!save)
+                   {
+                       useProgramFile(*instance, *graphics, command, chosen);
+                       return;
+                   }
+                   // Whatever chooser answered, the name the file gets is the one checked.
+                   const std::string path = withFileExtension(chosen, extension);
+                   if (!fileExists(path))
+                   {
+                       useProgramFile(*instance, *graphics, command, path);
+                       return;
+                   }
+                   const Question replace = {kReplaceText, titleOf(command), Proceed::OnlyOnYes};
+                   ask(*graphics, replace, path,
+                       [instance, graphics, command, path]
+                       { useProgramFile(*instance, *graphics, command, path); });
+               });
+}
+
 void selectStartupBank(Synth& plug, IGraphics& g)
 {
-    const std::string path = chooseFile(g, kFileOpen, "", gFolders.startupBank, "fxb");
-    if (path.empty()) return;
-    plug.setStartupFxb(path.c_str()); // loaded at the next start or by Load Startup Bank
-    gFolders.startupBank = folderOf(path);
+    Synth* instance = &plug;
+    chooseFile(g, kFileOpen, "", gFolders.startupBank, "fxb", titleOf(File::kSelectStartupBank),
+               [instance](const std::string& path)
+               {
+                   if (path.empty()) return;
+                   // Loaded at the next start or by Load Startup Bank.
+                   instance->setStartupFxb(path.c_str());
+                   gFolders.startupBank = folderOf(path);
+               });
 }
 
 void loadStartupBank(Synth& plug, IGraphics& g)
 {
     const std::string path = plug.startupBank();
-    if (!confirmed(g, kLoadStartupQuestion, path)) return;
-    iplug::FileLoadReport report;
-    const bool loaded = plug.LoadBankFromFXB(path.c_str(), &report);
-    informOfLoad(g, plug, path, true, loaded, report);
+    Synth* instance = &plug;
+    IGraphics* graphics = &g;
+    ask(g, kLoadStartupQuestion, path,
+        [instance, graphics, path]
+        {
+            iplug::FileLoadReport report;
+            const bool loaded = instance->LoadBankFromFXB(path.c_str(), &report);
+            informOfLoad(*graphics, *instance, path, true, loaded, report);
+        });
 }
 
 // A folder chooser stands in for a save chooser whose file name is thrown away.
 void chooseProgramFolder(Synth& plug, IGraphics& g)
 {
-    WDL_String folder(gFolders.programs.empty() ? plug.homeFolder().c_str()
-                                                : gFolders.programs.c_str());
-    g.PromptForDirectory(folder);
-    std::string chosen = folder.Get();
-    if (chosen.empty()) return;
-    while (!chosen.empty() && (chosen.back() == '/' || chosen.back() == '\\'))
-        chosen.pop_back();
-    gFolders.programs = chosen;
-    const WDL_String stored(chosen.c_str());
-    plug.storeProgramPath(&stored);
+    const WDL_String start(gFolders.programs.empty() ? plug.homeFolder().c_str()
+                                                     : gFolders.programs.c_str());
+    Synth* instance = &plug;
+    g.PromptForDirectory(
+        start,
+        [instance](const WDL_String& folder, const WDL_String&)
+        {
+            std::string chosen = folder.Get();
+            if (chosen.empty()) return;
+            while (!chosen.empty() && (chosen.back() == '/' || chosen.back() == '\\'))
+                chosen.pop_back();
+            gFolders.programs = chosen;
+            const WDL_String stored(chosen.c_str());
+            instance->storeProgramPath(&stored);
+        },
+        titleOf(File::kDefaultProgramPath));
 }
 
 void reloadConfiguration(Synth& plug, IGraphics& g)
 {
-    if (!confirmed(g, kReloadConfigQuestion, plug.iniPath())) return;
-    constexpr int kNoIniFile = 11;
-    if (plug.loadConfig() == kNoIniFile)
-        inform(g, "The INI file does not exist.", "Problem with INI File");
+    Synth* instance = &plug;
+    IGraphics* graphics = &g;
+    ask(g, kReloadConfigQuestion, plug.iniPath(),
+        [instance, graphics]
+        {
+            constexpr int kNoIniFile = 11;
+            if (instance->loadConfig() == kNoIniFile)
+                inform(*graphics, "The INI file does not exist.", "Problem with INI File");
+        });
 }
 
 // Says "saved" only when the file holds the size.
@@ -262,10 +346,10 @@ void runCommand(IGEditorDelegate* delegate, IControl* control, File::Command com
         plug->copyPreset();
         break;
     case File::kPasteProgram:
-        if (confirmed(*g, kPasteQuestion)) plug->pastePreset();
+        ask(*g, kPasteQuestion, "", [plug] { plug->pastePreset(); });
         break;
     case File::kInitProgram:
-        if (confirmed(*g, kInitQuestion)) plug->initProgram();
+        ask(*g, kInitQuestion, "", [plug] { plug->initProgram(); });
         break;
     case File::kLoadProgram:
     case File::kSaveProgram:
@@ -280,7 +364,7 @@ void runCommand(IGEditorDelegate* delegate, IControl* control, File::Command com
         loadStartupBank(*plug, *g);
         break;
     case File::kUnselectStartupBank:
-        if (confirmed(*g, kUnselectStartupQuestion, plug->startupBank())) plug->unsetStartupFxb();
+        ask(*g, kUnselectStartupQuestion, plug->startupBank(), [plug] { plug->unsetStartupFxb(); });
         break;
     case File::kStartInEditMode:
         plug->startInEditMode(!plug->startsInEditMode());
@@ -292,8 +376,8 @@ void runCommand(IGEditorDelegate* delegate, IControl* control, File::Command com
         reloadConfiguration(*plug, *g);
         break;
     case File::kSaveConfiguration:
-        if (confirmed(*g, kSaveConfigQuestion, plug->iniPath()))
-            saveConfigAtDrawScale(*plug, *g, File::kSaveAll);
+        ask(*g, kSaveConfigQuestion, plug->iniPath(),
+            [plug, g] { saveConfigAtDrawScale(*plug, *g, File::kSaveAll); });
         break;
     case File::kSaveWindowSize:
         saveWindowSizeAndTell(*plug, *g);
@@ -326,6 +410,16 @@ void makeNewFilePath(WDL_String& folder, WDL_String& path)
         }
     }
     folder.Clear();
+}
+
+std::string withFileExtension(const std::string& path, const char* ext)
+{
+    const std::string suffix = std::string(".") + (ext ? ext : "");
+    if (suffix.size() == 1) return path;
+    if (path.size() >= suffix.size() &&
+        strcasecmp(path.c_str() + path.size() - suffix.size(), suffix.c_str()) == 0)
+        return path;
+    return path + suffix;
 }
 
 void replaceIllegalFileChar(char* name)

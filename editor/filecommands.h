@@ -26,7 +26,10 @@ namespace tarn_editor
 
 // Runs `command` for the instrument behind `delegate`. The boxes and choosers are shown in the
 // graphics context of `control`; without an instrument or an open context nothing happens.
-// Every box and chooser is modal: the command has finished when this returns.
+// Boxes and choosers do not block: this returns once the first is shown, and the command goes
+// on as the user answers. An editor that closes first takes the rest of the command with it.
+// A save adds the file type's extension unless the chosen name ends in it (in any case), and
+// asks before it replaces an existing file.
 void runCommand(iplug::igraphics::IGEditorDelegate* delegate, iplug::igraphics::IControl* control,
                 File::Command command);
 
@@ -34,6 +37,10 @@ void runCommand(iplug::igraphics::IGEditorDelegate* delegate, iplug::igraphics::
 // A path without a separator after its first character, such as a file in the root folder,
 // gives an empty folder.
 void makeNewFilePath(WDL_String& folder, WDL_String& path);
+
+// `path` with "." and `ext` added, unless it already ends in them, ignoring case
+// ("Pad v1.2" -> "Pad v1.2.fxp", "TARN.FXB" stays).
+std::string withFileExtension(const std::string& path, const char* ext);
 
 // Replaces, in place, every character a file name may not contain (" * / : < > ? \ |) by '_'.
 void replaceIllegalFileChar(char* name);

@@ -35,7 +35,8 @@ void resizeToWindowSize(Synth& plug, int size);
 // file holds the settings; otherwise `failure` (when given) says why not.
 bool saveConfigAtDrawScale(Synth& plug, iplug::igraphics::IGraphics& g, int command,
                            std::string* failure = nullptr);
-// Asks the maker's web server for a newer version and tells the user (blocks until answered).
+// Asks the maker's web server for a newer version off the UI thread; the idle timer tells
+// the user when the answer arrives.
 void checkOnlineForUpdate(Synth& plug);
 // The maker's web site, scheme and host, such as "https://www.example.com".
 std::string makerWebSite(Synth& plug);

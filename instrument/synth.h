@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
 
 // The instrument-independent layer: MIDI input queue, controller map, the control-block
@@ -40,7 +41,8 @@ public:
     void ProcessMidiMsg(const iplug::IMidiMsg& msg) override;
 
     // Idle timer (UI thread): finishes program-store work that a MIDI program change left
-    // for this thread (naming a newly visited slot, redrawing the editor).
+    // for this thread (naming a newly visited slot, redrawing the editor), and shows the answer
+    // of a version check that has arrived.
     void OnIdle() override;
 
     // Program store (synth.programs.cpp). UI thread.
@@ -120,9 +122,12 @@ public:
     double pressureToLevel() const { return mMidiLearn.pressureToLevel(); }
 
     // Online version check (synth.version.cpp), UI thread: asks the maker's web server for the
-    // latest release and tells the user in the editor's message boxes; blocks until the server
-    // has answered or the time-outs have passed. Returns a VersionCheck result code.
+    // latest release on a worker thread and returns VersionCheck::kPending at once (also while
+    // an earlier check still runs, which then goes on alone). The idle timer shows the answer
+    // in the editor's message boxes when it arrives (finishVersionCheck); an editor closed
+    // meanwhile shows nothing.
     int checkVersionAgainstWeb();
+    void finishVersionCheck();
     // Tests point the check at a local server and shorten its time-outs.
     VersionCheck& versionCheck() { return mVersionCheck; }
 
@@ -138,6 +143,7 @@ protected:
     void finishLearnOnUIThread();
     int mControlBlockLength = 0; // L: samples per control block, (int)rate / 1000
     UserSettings mSettings;      // the INI file's keys
+    std::unique_ptr<VersionCheckDialogs> mVersionDialogs; // the editor's boxes, UI thread
     int mOwed = 0; // samples still owed to the current control block
 
     bool IsAudioThreadCall() const override { return IsOnAudioThread(); }

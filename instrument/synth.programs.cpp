@@ -68,4 +68,5 @@ void Synth::OnIdle()
     AdoptPendingPreset();
     if (mPresetsModifiedPending.exchange(false)) OnPresetsModified();
     finishLearnOnUIThread();
+    finishVersionCheck();
 }

@@ -1,5 +1,5 @@
-// The online version check as the editor's option menu runs it: the check's boxes and the
-// browser go through the open editor's platform services.
+// The online version check as the editor's option menu runs it: the request on a worker
+// thread, the answer's boxes and the browser through the open editor's platform services.
 #include "instrument/synth.h"
 
 using iplug::igraphics::IGEditorDelegate;
@@ -8,22 +8,24 @@ namespace
 {
 
 // The version check's dialogs on the editor. With the editor closed the delegate shows nothing
-// and opens no browser.
+// and opens no browser; a box that cannot be shown counts as answered at once (not with No).
 class EditorDialogs : public VersionCheckDialogs
 {
 public:
     explicit EditorDialogs(IGEditorDelegate& delegate) : mDelegate(delegate) {}
 
-    void inform(const std::string& text, const std::string& title) override
+    void inform(const std::string& text, const std::string& title,
+                std::function<void()> then) override
     {
-        mDelegate.ShowMessageBoxFromDelegate(text.c_str(), title.c_str(),
-                                             IGEditorDelegate::kMessageBoxOK);
+        mDelegate.ShowMessageBoxFromDelegate(
+            text.c_str(), title.c_str(), IGEditorDelegate::kMessageBoxOK, [then](int) { then(); });
     }
-    bool ask(const std::string& text, const std::string& title) override
+    void ask(const std::string& text, const std::string& title,
+             std::function<void(bool yes)> then) override
     {
-        return mDelegate.ShowMessageBoxFromDelegate(text.c_str(), title.c_str(),
-                                                    IGEditorDelegate::kMessageBoxYesNo) !=
-               IGEditorDelegate::kMessageBoxNo;
+        mDelegate.ShowMessageBoxFromDelegate(
+            text.c_str(), title.c_str(), IGEditorDelegate::kMessageBoxYesNo,
+            [then](int result) { then(result != IGEditorDelegate::kMessageBoxNo); });
     }
     void openURL(const std::string& url) override { mDelegate.OpenURLFromDelegate(url.c_str()); }
 
@@ -35,6 +37,14 @@ private:
 
 int Synth::checkVersionAgainstWeb()
 {
-    EditorDialogs dialogs(*this);
-    return mVersionCheck.run(dialogs);
+    mVersionCheck.startFetch(); // a check still running goes on; the user sees its answer
+    return VersionCheck::kPending;
+}
+
+void Synth::finishVersionCheck()
+{
+    VersionCheck::Answer answer;
+    if (!mVersionCheck.takeAnswer(answer)) return;
+    if (!mVersionDialogs) mVersionDialogs = std::make_unique<EditorDialogs>(*this);
+    mVersionCheck.decide(answer, *mVersionDialogs);
 }

@@ -45,6 +45,13 @@ size_t appendPiece(char* data, size_t size, size_t count, void* userData)
     return bytes;
 }
 
+// libcurl asks this about once a second and more often while data flows; non-zero aborts.
+int checkCancel(void* userData, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    const auto* cancel = static_cast<const std::atomic<bool>*>(userData);
+    return cancel && cancel->load(std::memory_order_relaxed) ? 1 : 0;
+}
+
 // Frees the easy handle on every path out of fetch.
 struct EasyHandle
 {
@@ -58,6 +65,37 @@ struct EasyHandle
 } // namespace
 
 VersionCheck::VersionCheck() : mWebHost(TARN_WEB_HOST) {}
+
+VersionCheck::~VersionCheck()
+{
+    mCancel = true;
+    if (mWorker.joinable()) mWorker.join();
+}
+
+bool VersionCheck::startFetch()
+{
+    if (mWorker.joinable()) return false;
+    mCancel = false;
+    mAnswered = false;
+    // The worker gets copies: the settings may change on this thread meanwhile.
+    mWorker = std::thread(
+        [this, url = queryURL(), connectMs = mConnectTimeoutMs, totalMs = mTotalTimeoutMs]
+        {
+            Answer answer = fetchFrom(url, connectMs, totalMs, &mCancel);
+            mAnswer = std::move(answer);
+            mAnswered.store(true, std::memory_order_release);
+        });
+    return true;
+}
+
+bool VersionCheck::takeAnswer(Answer& answer)
+{
+    if (!mWorker.joinable() || !mAnswered.load(std::memory_order_acquire)) return false;
+    mWorker.join();
+    answer = std::move(mAnswer);
+    mAnswer = Answer();
+    return true;
+}
 
 void VersionCheck::setTimeouts(long connectMs, long totalMs)
 {
@@ -86,7 +124,13 @@ int VersionCheck::run(VersionCheckDialogs& dialogs) const
     return decide(fetch(), dialogs);
 }
 
-VersionCheck::Answer VersionCheck::fetch() const
+VersionCheck::Answer VersionCheck::fetch(const std::atomic<bool>* cancel) const
+{
+    return fetchFrom(queryURL(), mConnectTimeoutMs, mTotalTimeoutMs, cancel);
+}
+
+VersionCheck::Answer VersionCheck::fetchFrom(const std::string& url, long connectTimeoutMs,
+                                             long totalTimeoutMs, const std::atomic<bool>* cancel)
 {
     Answer answer;
     initCurlOnce();
@@ -97,19 +141,25 @@ VersionCheck::Answer VersionCheck::fetch() const
         return answer;
     }
     CURL* curl = handle.curl;
-    const std::string url = queryURL();
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
     curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     // Only the web: a misconfigured host must not reach files or other protocols.
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, mConnectTimeoutMs);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, mTotalTimeoutMs);
+    // A moved page is followed, a few times and only to the web.
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kMaxRedirects);
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, connectTimeoutMs);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, totalTimeoutMs);
     // Hosts run many threads; time-outs must not use signals.
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kReadPieceBytes);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, appendPiece);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &answer.body);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, checkCancel);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, cancel);
     answer.failed = curl_easy_perform(curl) != CURLE_OK;
     return answer;
 }
@@ -125,19 +175,20 @@ int VersionCheck::decide(const Answer& answer, VersionCheckDialogs& dialogs) con
     // transfer's own error adds nothing to that.
     if (answer.body.find('<') != std::string::npos)
     {
-        dialogs.inform("Invalid call to " + webDomain() + ".", kCheckTitle);
+        dialogs.inform("Invalid call to " + webDomain() + ".", kCheckTitle, [] {});
         return kInvalidAnswer;
     }
-    if (parseReleaseNumber(answer.body) <= kOwnVersion)
-        dialogs.inform(kUpToDate, kCheckTitle);
-    else
-        offerDownload(answer.body, dialogs);
-    if (answer.failed)
+    // A transfer that broke off is told after the decision has been answered.
+    const bool failed = answer.failed;
+    std::function<void()> afterDecision = [this, failed, &dialogs]
     {
-        showError(dialogs);
-        return kTransferError;
-    }
-    return kDone;
+        if (failed) showError(dialogs);
+    };
+    if (parseReleaseNumber(answer.body) <= kOwnVersion)
+        dialogs.inform(kUpToDate, kCheckTitle, afterDecision);
+    else
+        offerDownload(answer.body, dialogs, afterDecision);
+    return failed ? kTransferError : kDone;
 }
 
 long VersionCheck::parseReleaseNumber(const std::string& body)
@@ -166,10 +217,11 @@ std::string VersionCheck::versionText(const std::string& body)
 
 void VersionCheck::showError(VersionCheckDialogs& dialogs) const
 {
-    dialogs.inform("An error occurred while contacting " + webDomain() + ".", kCheckTitle);
+    dialogs.inform("An error occurred while contacting " + webDomain() + ".", kCheckTitle, [] {});
 }
 
-void VersionCheck::offerDownload(const std::string& body, VersionCheckDialogs& dialogs) const
+void VersionCheck::offerDownload(const std::string& body, VersionCheckDialogs& dialogs,
+                                 std::function<void()> then) const
 {
     const std::string text = std::string("A new version of ") + kProductName +
                              " is available.\n\n" + "\tYour version: \t" + kOwnVersionText +
@@ -177,5 +229,11 @@ void VersionCheck::offerDownload(const std::string& body, VersionCheckDialogs& d
                              "\nDo you want to go to " + webDomain() +
                              " to get the new version?";
     const std::string title = std::string("New Version of ") + kProductName + " Detected";
-    if (dialogs.ask(text, title)) dialogs.openURL(downloadURL());
+    const std::string url = downloadURL();
+    dialogs.ask(text, title,
+                [&dialogs, url, then](bool yes)
+                {
+                    if (yes) dialogs.openURL(url);
+                    then();
+                });
 }

@@ -1,9 +1,13 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
+#include <functional>
 #include <string>
+#include <thread>
 
-// What the version check shows the user. The check waits for every answer.
+// What the version check shows the user. Boxes do not block: each calls its `then` once the
+// user has answered, and the check shows its next box from there.
 //
 // Threads: UI thread only.
 class VersionCheckDialogs
@@ -11,9 +15,11 @@ class VersionCheckDialogs
 public:
     virtual ~VersionCheckDialogs() = default;
     // An information box with an OK button.
-    virtual void inform(const std::string& text, const std::string& title) = 0;
-    // A question box with Yes and No buttons; false only when the user answered No.
-    virtual bool ask(const std::string& text, const std::string& title) = 0;
+    virtual void inform(const std::string& text, const std::string& title,
+                        std::function<void()> then) = 0;
+    // A question box with Yes and No buttons; `then` gets false only when the user answered No.
+    virtual void ask(const std::string& text, const std::string& title,
+                     std::function<void(bool yes)> then) = 0;
     // Hands a web address to the system's web browser.
     virtual void openURL(const std::string& url) = 0;
 };
@@ -23,12 +29,13 @@ public:
 // The release number is a decimal integer: one digit major, one digit minor, two digits patch
 // (1.0.2 is 1002).
 //
-// Threads: UI thread only. `run` blocks until the server has answered (or the time-outs have
-// passed) and every box has been answered.
+// Threads: UI thread, except the worker thread that startFetch starts. The request runs on
+// that worker, so the UI thread never waits for the network; takeAnswer hands the answer back.
 class VersionCheck
 {
 public:
     // Results of `run` and `decide`.
+    static constexpr int kPending = 1; // the request runs; the answer comes later
     static constexpr int kDone = 0;
     static constexpr int kNoAnswer = -1;      // empty body: nothing reached us
     static constexpr int kInvalidAnswer = -3; // the body holds "<" (an HTML page)
@@ -39,9 +46,15 @@ public:
     static constexpr long kTotalTimeoutMs = 30000;
     // A longer body is cut here and counts as a failed transfer: no sane answer is that long.
     static constexpr size_t kMaxBodyBytes = 64 * 1024;
+    // A moved page is followed this many times; one more redirect is an error.
+    static constexpr long kMaxRedirects = 5;
 
     // The maker's web host from the build configuration, such as "https://www.example.com".
     VersionCheck();
+    // Cancels a running request and waits for its worker, which notices within about a second.
+    ~VersionCheck();
+    VersionCheck(const VersionCheck&) = delete;
+    VersionCheck& operator=(const VersionCheck&) = delete;
 
     // Scheme and authority without a trailing "/". Tests point it at a local server.
     void setWebHost(const std::string& host) { mWebHost = host; }
@@ -55,7 +68,7 @@ public:
     std::string downloadURL() const; // the download page
     std::string webDomain() const;   // the web host without its scheme, as the texts show it
 
-    // Fetches the answer, then `decide`s. Returns one of the result codes above.
+    // Fetches the answer on the calling thread, then `decide`s. Returns a result code above.
     int run(VersionCheckDialogs& dialogs) const;
 
     // The server's answer: the body as received and whether the transfer ended in an error
@@ -65,8 +78,17 @@ public:
         std::string body;
         bool failed = false;
     };
-    Answer fetch() const;
-    // Tells the user what `answer` means; returns one of the result codes above.
+    // Blocks the calling thread until the transfer ends; `cancel` set ends it early as failed.
+    Answer fetch(const std::atomic<bool>* cancel = nullptr) const;
+
+    // UI thread: starts fetching on a worker thread. False, and nothing new starts, while a
+    // request is still running or its answer has not been taken.
+    bool startFetch();
+    // UI thread (the idle timer): true once, with the answer, when the worker has finished.
+    bool takeAnswer(Answer& answer);
+    bool fetching() const { return mWorker.joinable(); }
+    // Tells the user what `answer` means, one box after the other as each is answered; returns
+    // one of the result codes above at once.
     int decide(const Answer& answer, VersionCheckDialogs& dialogs) const;
 
     // The number at the start of a body: white space skipped, an optional sign, then digits up
@@ -77,10 +99,20 @@ public:
     static std::string versionText(const std::string& body);
 
 private:
+    static Answer fetchFrom(const std::string& url, long connectTimeoutMs, long totalTimeoutMs,
+                            const std::atomic<bool>* cancel);
     void showError(VersionCheckDialogs& dialogs) const;
-    void offerDownload(const std::string& body, VersionCheckDialogs& dialogs) const;
+    void offerDownload(const std::string& body, VersionCheckDialogs& dialogs,
+                       std::function<void()> then) const;
 
     std::string mWebHost;
     long mConnectTimeoutMs = kConnectTimeoutMs;
     long mTotalTimeoutMs = kTotalTimeoutMs;
+
+    // The worker's hand-over: it writes mAnswer, then sets mAnswered (release); the UI thread
+    // reads mAnswer only after seeing mAnswered (acquire) and joins the worker.
+    std::thread mWorker;
+    std::atomic<bool> mCancel{false};
+    std::atomic<bool> mAnswered{false};
+    Answer mAnswer;
 };

@@ -10,6 +10,8 @@ packages=(
     libcairo2-dev libfreetype-dev libx11-dev libstb-dev
     libsndfile1-dev                   # tarn-render's WAV, RF64 and FLAC output
     libcurl4-openssl-dev              # the online version check (HTTPS)
+    libsystemd-dev                    # build: sd-bus, the desktop's file-chooser portal
+    dbus-daemon                       # tests only: a private session bus for a fake portal
     fonts-roboto-unhinted
 )
 test_packages=(

@@ -205,11 +205,25 @@ public:
     void ClearInTextEntryControl();
     IControl* GetControlInTextEntry() const { return mInTextEntry; }
     IControl* GetControlInPopupMenu() const { return mInPopupMenu; }
-    int ShowMessageBox(const char* str, const char* caption, EMsgBoxType type,
-                       IMsgBoxCompletionHandlerFunc completion = nullptr);
-    void PromptForFile(WDL_String& fileName, WDL_String& path, EFileAction action = kFileOpen,
-                       const char* ext = "", IFileDialogCompletionHandlerFunc completion = nullptr);
-    void PromptForDirectory(WDL_String& dir, IFileDialogCompletionHandlerFunc completion = nullptr);
+    // Dialogs do not block the UI thread's loop: each returns at once, and its completion runs
+    // when the user answers, never after the editor has closed. While a dialog is open, asking
+    // for another brings the open one to the front and drops the new request.
+    // A message box; `completion` gets its EMsgBoxResult. A type without buttons shows nothing
+    // and completes with kCANCEL at once.
+    void ShowMessageBox(const char* str, const char* caption, EMsgBoxType type,
+                        IMsgBoxCompletionHandlerFunc completion = nullptr);
+    // A file chooser starting in `path`, suggesting `fileName`, for files of type `ext` (no
+    // dot); `completion` gets the chosen file's full path and its folder, both empty when the
+    // user cancelled.
+    void PromptForFile(const WDL_String& fileName, const WDL_String& path, EFileAction action,
+                       const char* ext, IFileDialogCompletionHandlerFunc completion,
+                       const char* title = "");
+    // A folder chooser starting in `dir`; `completion` gets the chosen folder twice, or empty.
+    void PromptForDirectory(const WDL_String& dir, IFileDialogCompletionHandlerFunc completion,
+                            const char* title = "");
+    bool DialogOpen() const;
+    // Hands `url` to the browser. With `confirmMsg`, only after Yes in a question box (then the
+    // result is true when the box was shown).
     bool OpenURL(const char* url, const char* msgWindowTitle = nullptr,
                  const char* confirmMsg = nullptr, const char* errMsgOnFailure = nullptr);
 

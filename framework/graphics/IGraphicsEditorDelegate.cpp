@@ -123,12 +123,17 @@ void IGEditorDelegate::SetEditorSize(int width, int height)
     mEditorHeight = height;
 }
 
-int IGEditorDelegate::ShowMessageBoxFromDelegate(const char* text, const char* caption, int type)
+void IGEditorDelegate::ShowMessageBoxFromDelegate(const char* text, const char* caption, int type,
+                                                  std::function<void(int result)> completion)
 {
     // A type the toolkit does not know shows nothing, as the context itself would.
     const bool knownType = type >= kMB_OK && type <= kMB_RETRYCANCEL;
-    if (!knownType || !mGraphics || !mGraphics->WindowIsOpen()) return kCANCEL;
-    return mGraphics->ShowMessageBox(text, caption, static_cast<EMsgBoxType>(type));
+    if (!knownType || !mGraphics || !mGraphics->WindowIsOpen())
+    {
+        if (completion) completion(kCANCEL);
+        return;
+    }
+    mGraphics->ShowMessageBox(text, caption, static_cast<EMsgBoxType>(type), std::move(completion));
 }
 
 bool IGEditorDelegate::OpenURLFromDelegate(const char* url)

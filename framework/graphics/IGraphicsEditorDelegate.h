@@ -72,10 +72,12 @@ public:
     static constexpr int kMessageBoxYes = 6;
     static constexpr int kMessageBoxNo = 7;
 
-    // UI thread: the open editor's modal message box (`type` an EMsgBoxType); returns the
-    // EMsgBoxResult of the button pressed. While the editor is closed nothing is shown and the
-    // result is kMessageBoxCancelled.
-    virtual int ShowMessageBoxFromDelegate(const char* text, const char* caption, int type);
+    // UI thread: a message box in the open editor (`type` an EMsgBoxType). It does not block:
+    // `completion` gets the EMsgBoxResult of the button pressed when the user answers, and is
+    // dropped if the editor closes first. While the editor is closed nothing is shown and
+    // `completion` gets kMessageBoxCancelled at once.
+    virtual void ShowMessageBoxFromDelegate(const char* text, const char* caption, int type,
+                                            std::function<void(int result)> completion);
     // UI thread: hands a web address to the system browser through the open editor, with no
     // confirmation. False, and nothing opens, while the editor is closed.
     virtual bool OpenURLFromDelegate(const char* url);

@@ -28,8 +28,19 @@ struct ITextEntryRequest
     std::string allowedChars; // the characters the field accepts; empty: any
 };
 
-// Everything the toolkit asks of the platform: the window, the cursor, and the modal
-// services (menus, text field, message boxes, choosers, the web browser). The context draws
+// What the platform needs to show a file or folder chooser.
+struct IFileRequest
+{
+    EFileAction action = kFileOpen; // open or save (files only)
+    bool directory = false;         // a folder chooser
+    std::string title;              // the chooser window's title
+    std::string folder;             // where it starts; empty: the platform's choice
+    std::string fileName;           // the name a save chooser suggests
+    std::string ext;                // the file type, without the dot; empty: all files
+};
+
+// Everything the toolkit asks of the platform: the window, the cursor, and the services
+// (menus, text field, message boxes, choosers, the web browser). The context draws
 // with cairo itself; the platform gives it a surface at the frame rate (IGraphics::IsDirty and
 // IGraphics::Draw) and passes mouse events in layout units.
 //
@@ -74,18 +85,25 @@ public:
     // Closes an open text field without a result.
     virtual void HideTextEntry() = 0;
 
-    // A modal message box of type kMB_OK, kMB_OKCANCEL, kMB_YESNOCANCEL, kMB_YESNO or
-    // kMB_RETRYCANCEL; returns the EMsgBoxResult of the button pressed.
-    virtual int ShowMessageBox(const char* text, const char* caption, EMsgBoxType type) = 0;
+    // Dialogs do not block: each call returns at once, and its `done` runs on the UI thread
+    // when the user answers. At most one dialog is open at a time (the context raises the open
+    // one instead of showing a second). Closing the window closes its dialogs without calling
+    // their `done`, so no answer reaches an editor that has gone.
+    using MessageBoxDone = std::function<void(int result)>;
+    using FileChooserDone = std::function<void(const std::string& chosen)>;
 
-    // A modal file chooser starting in `path`, suggesting `fileName`, filtered to `ext`
-    // (without the dot; empty: all files). On return `fileName` holds the chosen file's full
-    // path and `path` its folder; both are empty when the user cancelled.
-    virtual void PromptForFile(WDL_String& fileName, WDL_String& path, EFileAction action,
-                               const char* ext) = 0;
-    // A modal folder chooser starting in `dir`; on return `dir` holds the chosen folder, or is
-    // empty when the user cancelled.
-    virtual void PromptForDirectory(WDL_String& dir) = 0;
+    // A message box of type kMB_OK, kMB_OKCANCEL, kMB_YESNOCANCEL, kMB_YESNO or
+    // kMB_RETRYCANCEL; `done` gets the EMsgBoxResult of the button pressed.
+    virtual void ShowMessageBox(const char* text, const char* caption, EMsgBoxType type,
+                                MessageBoxDone done) = 0;
+
+    // A file chooser (or, with request.directory, a folder chooser); `done` gets the full path
+    // of the chosen file or folder, or an empty string when the user cancelled.
+    virtual void PromptForFile(const IFileRequest& request, FileChooserDone done) = 0;
+
+    // Whether a message box or chooser is open, and bringing it to the front.
+    virtual bool DialogOpen() const = 0;
+    virtual void RaiseDialog() = 0;
 
     // Hands a web address to the user's browser; false when that failed.
     virtual bool OpenURL(const char* url) = 0;

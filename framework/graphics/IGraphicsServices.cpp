@@ -1,5 +1,5 @@
-// The context's modal services: popup menus, text entry, message boxes, choosers and the
-// web browser, each handed to the platform.
+// The context's services: popup menus, text entry, message boxes, choosers and the web
+// browser, each handed to the platform. Menus are modal; dialogs answer through callbacks.
 
 #include "framework/graphics/IControl.h"
 #include "framework/graphics/IGraphics.h"
@@ -73,11 +73,10 @@ void IGraphics::ClearInTextEntryControl()
     mInTextEntry = nullptr;
 }
 
-int IGraphics::ShowMessageBox(const char* str, const char* caption, EMsgBoxType type,
-                              IMsgBoxCompletionHandlerFunc completion)
+void IGraphics::ShowMessageBox(const char* str, const char* caption, EMsgBoxType type,
+                               IMsgBoxCompletionHandlerFunc completion)
 {
     ReleaseMouseCapture();
-    int result = kCANCEL;
     switch (type)
     {
     case kMB_OK:
@@ -85,41 +84,101 @@ int IGraphics::ShowMessageBox(const char* str, const char* caption, EMsgBoxType 
     case kMB_YESNOCANCEL:
     case kMB_YESNO:
     case kMB_RETRYCANCEL:
-        result = mPlatform->ShowMessageBox(str ? str : "", caption ? caption : "", type);
         break;
     default:
         // No such box: nothing is shown.
-        break;
+        if (completion) completion(kCANCEL);
+        return;
     }
-    if (completion) completion(result);
-    return result;
+    if (mPlatform->DialogOpen())
+    {
+        mPlatform->RaiseDialog();
+        return;
+    }
+    mPlatform->ShowMessageBox(str ? str : "", caption ? caption : "", type,
+                              [completion](int result)
+                              {
+                                  if (completion) completion(result);
+                              });
 }
 
-void IGraphics::PromptForFile(WDL_String& fileName, WDL_String& path, EFileAction action,
-                              const char* ext, IFileDialogCompletionHandlerFunc completion)
+void IGraphics::PromptForFile(const WDL_String& fileName, const WDL_String& path,
+                              EFileAction action, const char* ext,
+                              IFileDialogCompletionHandlerFunc completion, const char* title)
 {
     ReleaseMouseCapture();
-    mPlatform->PromptForFile(fileName, path, action, ext ? ext : "");
-    if (completion) completion(fileName, path);
+    if (mPlatform->DialogOpen())
+    {
+        mPlatform->RaiseDialog();
+        return;
+    }
+    IFileRequest request;
+    request.action = action;
+    request.title = title ? title : "";
+    request.folder = path.Get();
+    request.fileName = fileName.Get();
+    request.ext = ext ? ext : "";
+    mPlatform->PromptForFile(request,
+                             [completion](const std::string& chosen)
+                             {
+                                 if (!completion) return;
+                                 const size_t slash = chosen.find_last_of('/');
+                                 const WDL_String file(chosen.c_str());
+                                 const WDL_String folder(slash == std::string::npos
+                                                             ? ""
+                                                             : chosen.substr(0, slash).c_str());
+                                 completion(file, folder);
+                             });
 }
 
-void IGraphics::PromptForDirectory(WDL_String& dir, IFileDialogCompletionHandlerFunc completion)
+void IGraphics::PromptForDirectory(const WDL_String& dir,
+                                   IFileDialogCompletionHandlerFunc completion, const char* title)
 {
     ReleaseMouseCapture();
-    mPlatform->PromptForDirectory(dir);
-    if (completion) completion(dir, dir);
+    if (mPlatform->DialogOpen())
+    {
+        mPlatform->RaiseDialog();
+        return;
+    }
+    IFileRequest request;
+    request.directory = true;
+    request.title = title ? title : "";
+    request.folder = dir.Get();
+    mPlatform->PromptForFile(request,
+                             [completion](const std::string& chosen)
+                             {
+                                 if (!completion) return;
+                                 const WDL_String folder(chosen.c_str());
+                                 completion(folder, folder);
+                             });
+}
+
+bool IGraphics::DialogOpen() const
+{
+    return mPlatform->DialogOpen();
 }
 
 bool IGraphics::OpenURL(const char* url, const char* msgWindowTitle, const char* confirmMsg,
                         const char* errMsgOnFailure)
 {
     if (!url || !*url) return false;
-    if (confirmMsg && *confirmMsg && ShowMessageBox(confirmMsg, msgWindowTitle, kMB_YESNO) != kYES)
-        return false;
-    const bool opened = mPlatform->OpenURL(url);
-    if (!opened && errMsgOnFailure && *errMsgOnFailure)
-        ShowMessageBox(errMsgOnFailure, msgWindowTitle, kMB_OK);
-    return opened;
+    const std::string address = url;
+    const std::string title = msgWindowTitle ? msgWindowTitle : "";
+    const std::string error = errMsgOnFailure ? errMsgOnFailure : "";
+    auto open = [this, address, title, error]
+    {
+        const bool opened = mPlatform->OpenURL(address.c_str());
+        if (!opened && !error.empty()) ShowMessageBox(error.c_str(), title.c_str(), kMB_OK);
+        return opened;
+    };
+    if (!confirmMsg || !*confirmMsg) return open();
+    if (DialogOpen()) return false;
+    ShowMessageBox(confirmMsg, msgWindowTitle, kMB_YESNO,
+                   [open](int result)
+                   {
+                       if (result == kYES) open();
+                   });
+    return true;
 }
 
 } // namespace igraphics

@@ -110,22 +110,15 @@ int OffscreenPlatform::CancelResult(EMsgBoxType type)
     }
 }
 
-int OffscreenPlatform::ShowMessageBox(const char* /*text*/, const char* /*caption*/,
-                                      EMsgBoxType type)
+void OffscreenPlatform::ShowMessageBox(const char* /*text*/, const char* /*caption*/,
+                                       EMsgBoxType type, MessageBoxDone done)
 {
-    return CancelResult(type);
+    done(CancelResult(type));
 }
 
-void OffscreenPlatform::PromptForFile(WDL_String& fileName, WDL_String& path,
-                                      EFileAction /*action*/, const char* /*ext*/)
+void OffscreenPlatform::PromptForFile(const IFileRequest& /*request*/, FileChooserDone done)
 {
-    fileName.Set("");
-    path.Set("");
-}
-
-void OffscreenPlatform::PromptForDirectory(WDL_String& dir)
-{
-    dir.Set("");
+    done("");
 }
 
 bool OffscreenPlatform::OpenURL(const char* /*url*/)

@@ -11,7 +11,7 @@ namespace igraphics
 
 // A platform without a window system: the context draws into an image surface of the
 // window's device size, which can be written to a PNG file. Menus are dismissed, text fields
-// cancelled, message boxes answered with their cancelling button and choosers cancelled.
+// cancelled, message boxes answered at once with their cancelling button and choosers cancelled.
 //
 // Threads: UI thread only.
 class OffscreenPlatform : public IGraphicsPlatform
@@ -33,10 +33,11 @@ public:
     IPopupMenu* ShowPopupMenu(IPopupMenu& menu, const IRECT& bounds) override;
     void ShowTextEntry(const ITextEntryRequest& request) override;
     void HideTextEntry() override {}
-    int ShowMessageBox(const char* text, const char* caption, EMsgBoxType type) override;
-    void PromptForFile(WDL_String& fileName, WDL_String& path, EFileAction action,
-                       const char* ext) override;
-    void PromptForDirectory(WDL_String& dir) override;
+    void ShowMessageBox(const char* text, const char* caption, EMsgBoxType type,
+                        MessageBoxDone done) override;
+    void PromptForFile(const IFileRequest& request, FileChooserDone done) override;
+    bool DialogOpen() const override { return false; }
+    void RaiseDialog() override {}
     bool OpenURL(const char* url) override;
 
     // One frame as the window's frame timer draws it: the dirty controls are redrawn into the

@@ -65,40 +65,62 @@ void ScriptedPlatform::CancelTextEntry()
     GetGraphics()->ClearInTextEntryControl();
 }
 
-int ScriptedPlatform::ShowMessageBox(const char* text, const char* caption, EMsgBoxType type)
+void ScriptedPlatform::ShowMessageBox(const char* text, const char* caption, EMsgBoxType type,
+                                      MessageBoxDone done)
 {
     messageBoxesShown.push_back({text, caption, type});
-    if (mMessageBoxAnswers.empty()) return CancelResult(type);
+    if (mMessageBoxAnswers.empty())
+    {
+        if (mHoldDialogs)
+            mOpenBox = std::move(done);
+        else
+            done(CancelResult(type));
+        return;
+    }
     const int result = mMessageBoxAnswers.front();
     mMessageBoxAnswers.pop_front();
-    return result;
+    done(result);
 }
 
-void ScriptedPlatform::PromptForFile(WDL_String& fileName, WDL_String& path, EFileAction action,
-                                     const char* ext)
+void ScriptedPlatform::PromptForFile(const IFileRequest& request, FileChooserDone done)
 {
-    fileChoosersShown.push_back({fileName.Get(), path.Get(), action, ext});
-    std::string answer;
-    if (!mChooserAnswers.empty())
+    if (request.directory)
+        directoryChoosersShown.push_back(request.folder);
+    else
+        fileChoosersShown.push_back(request);
+    if (mChooserAnswers.empty())
     {
-        answer = mChooserAnswers.front();
-        mChooserAnswers.pop_front();
+        if (mHoldDialogs)
+            mOpenChooser = std::move(done);
+        else
+            done("");
+        return;
     }
-    fileName.Set(answer.c_str());
-    const size_t slash = answer.find_last_of('/');
-    path.Set(slash == std::string::npos ? "" : answer.substr(0, slash).c_str());
+    const std::string answer = mChooserAnswers.front();
+    mChooserAnswers.pop_front();
+    done(answer);
 }
 
-void ScriptedPlatform::PromptForDirectory(WDL_String& dir)
+void ScriptedPlatform::AnswerMessageBox(int result)
 {
-    directoryChoosersShown.push_back(dir.Get());
-    std::string answer;
-    if (!mChooserAnswers.empty())
-    {
-        answer = mChooserAnswers.front();
-        mChooserAnswers.pop_front();
-    }
-    dir.Set(answer.c_str());
+    // Closed before the answer runs, so that the answer may open the next dialog.
+    MessageBoxDone done = std::move(mOpenBox);
+    mOpenBox = nullptr;
+    if (done) done(result);
+}
+
+void ScriptedPlatform::AnswerChooser(const char* path)
+{
+    FileChooserDone done = std::move(mOpenChooser);
+    mOpenChooser = nullptr;
+    if (done) done(path ? path : "");
+}
+
+void ScriptedPlatform::CloseWindow()
+{
+    mOpenBox = nullptr;
+    mOpenChooser = nullptr;
+    OffscreenPlatform::CloseWindow();
 }
 
 bool ScriptedPlatform::OpenURL(const char* url)

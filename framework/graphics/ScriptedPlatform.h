@@ -14,8 +14,9 @@ namespace igraphics
 // An offscreen platform whose user answers are scripted: menu choices, text typed into
 // fields, message box buttons and chooser results are queued before the context asks, and
 // everything shown is recorded. Without a queued answer a menu is dismissed, a message box
-// gets its cancelling button and a chooser is cancelled; a text field stays open until the
-// test finishes or cancels it.
+// gets its cancelling button and a chooser is cancelled (unless dialogs are held open); a text
+// field stays open until the test finishes or cancels it. Queued answers come at once, inside
+// the call that shows the dialog.
 //
 // Threads: UI thread only.
 class ScriptedPlatform : public OffscreenPlatform
@@ -32,13 +33,7 @@ public:
         std::string caption;
         EMsgBoxType type;
     };
-    struct FileChooserShown
-    {
-        std::string fileName;
-        std::string path;
-        EFileAction action;
-        std::string ext;
-    };
+    using FileChooserShown = IFileRequest;
 
     explicit ScriptedPlatform(float screenScale = 1.f) : OffscreenPlatform(screenScale) {}
 
@@ -53,6 +48,17 @@ public:
     // The next file or folder chooser returns `path` (empty: cancelled).
     void QueueChooserResult(const char* path) { mChooserAnswers.push_back(path); }
 
+    // With `hold` set, a dialog without a queued answer stays open (as a real one does while
+    // the user thinks) until AnswerMessageBox or AnswerChooser; meanwhile the context raises it
+    // instead of showing another.
+    void HoldDialogs(bool hold) { mHoldDialogs = hold; }
+    void AnswerMessageBox(int result);
+    void AnswerChooser(const char* path);
+    bool DialogOpen() const override { return mOpenBox || mOpenChooser; }
+    void RaiseDialog() override { ++raises; }
+    // The window closes: open dialogs go without an answer.
+    void CloseWindow() override;
+
     // An open text field (no answer was queued): finish or cancel it as the user would.
     bool TextEntryOpen() const { return mTextEntryOpen; }
     void FinishTextEntry(const char* text);
@@ -61,10 +67,9 @@ public:
     IPopupMenu* ShowPopupMenu(IPopupMenu& menu, const IRECT& bounds) override;
     void ShowTextEntry(const ITextEntryRequest& request) override;
     void HideTextEntry() override { mTextEntryOpen = false; }
-    int ShowMessageBox(const char* text, const char* caption, EMsgBoxType type) override;
-    void PromptForFile(WDL_String& fileName, WDL_String& path, EFileAction action,
-                       const char* ext) override;
-    void PromptForDirectory(WDL_String& dir) override;
+    void ShowMessageBox(const char* text, const char* caption, EMsgBoxType type,
+                        MessageBoxDone done) override;
+    void PromptForFile(const IFileRequest& request, FileChooserDone done) override;
     bool OpenURL(const char* url) override;
 
     // What was shown, in order.
@@ -72,8 +77,9 @@ public:
     std::vector<ITextEntryRequest> textEntriesShown;
     std::vector<MessageBoxShown> messageBoxesShown;
     std::vector<FileChooserShown> fileChoosersShown;
-    std::vector<std::string> directoryChoosersShown;
+    std::vector<std::string> directoryChoosersShown; // their start folders
     std::vector<std::string> urlsOpened;
+    int raises = 0; // times an open dialog was brought to the front
 
 private:
     std::deque<std::vector<int>> mMenuAnswers;
@@ -81,6 +87,9 @@ private:
     std::deque<int> mMessageBoxAnswers;
     std::deque<std::string> mChooserAnswers;
     bool mTextEntryOpen = false;
+    bool mHoldDialogs = false;
+    MessageBoxDone mOpenBox;
+    FileChooserDone mOpenChooser;
 };
 
 } // namespace igraphics

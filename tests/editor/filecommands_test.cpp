@@ -58,7 +58,95 @@ TEST(FileCommandHelpers, ReplaceIllegalFileCharTouchesOnlyForbiddenCharacters)
     replaceIllegalFileChar(nullptr); // no crash
 }
 
+TEST(FileCommandHelpers, SavedNamesEndInTheirExtension)
+{
+    const struct
+    {
+        const char* chosen;
+        const char* ext;
+        const char* saved;
+    } cases[] = {
+        {"/home/u/TARN", "fxb", "/home/u/TARN.fxb"},
+        {"/home/u/Pad v1.2", "fxp", "/home/u/Pad v1.2.fxp"}, // a dot is not an extension
+        {"/home/u/Lead.fxp", "fxp", "/home/u/Lead.fxp"},
+        {"/home/u/LEAD.FXP", "fxp", "/home/u/LEAD.FXP"},
+        {"/home/u/Lead.Fxp", "fxp", "/home/u/Lead.Fxp"},
+        {"/home/u/bank.fxp", "fxb", "/home/u/bank.fxp.fxb"}, // the other type's extension
+        {"/home/u/Lead.fxp ", "fxp", "/home/u/Lead.fxp .fxp"},
+        {"/home/u/fxp", "fxp", "/home/u/fxp.fxp"},
+        {"/home/u.d/Lead", "fxp", "/home/u.d/Lead.fxp"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(withFileExtension(c.chosen, c.ext), c.saved) << c.chosen;
+}
+
 using FileCommands = MenusFixture;
+
+// A bank saved twice under the suggested name: the chooser answers the name without its
+// extension (as a chooser given "TARN" does), and the file that name becomes is asked about.
+// Anything but Yes keeps the file byte for byte; Yes replaces it.
+TEST_F(FileCommands, SavingOverAnExistingFileAsksFirst)
+{
+    const std::string chosen = file("TARN");
+    const std::string saved = chosen + ".fxb";
+    platform().QueueChooserResult(chosen.c_str());
+    run(File::kSaveBank);
+    const std::string first = readFile(saved);
+    ASSERT_FALSE(first.empty());
+    EXPECT_TRUE(platform().messageBoxesShown.empty()) << "a new file is not asked about";
+
+    plug().ModifyCurrentPreset("Changed");
+    for (int answer : {static_cast<int>(kNO), 0 /* the box closed without a choice */})
+    {
+        platform().QueueChooserResult(chosen.c_str());
+        if (answer) platform().QueueMessageBoxResult(answer);
+        run(File::kSaveBank);
+        EXPECT_TRUE(readFile(saved) == first) << answer;
+    }
+    ASSERT_EQ(platform().messageBoxesShown.size(), 2u);
+    const auto& question = platform().messageBoxesShown[0];
+    EXPECT_EQ(question.caption, "Save Bank");
+    EXPECT_EQ(question.type, kMB_YESNO);
+    EXPECT_NE(question.text.find(saved), std::string::npos) << question.text;
+
+    platform().QueueChooserResult(saved.c_str()); // typed with the extension this time
+    platform().QueueMessageBoxResult(kYES);
+    run(File::kSaveBank);
+    EXPECT_FALSE(readFile(saved) == first);
+    EXPECT_EQ(platform().messageBoxesShown.size(), 3u);
+
+    // A program is asked about in the same way.
+    platform().QueueChooserResult(file("Pad v1.2").c_str());
+    run(File::kSaveProgram);
+    platform().QueueChooserResult(file("Pad v1.2").c_str());
+    run(File::kSaveProgram);
+    EXPECT_EQ(platform().messageBoxesShown.back().caption, "Save Program");
+    EXPECT_TRUE(std::filesystem::exists(file("Pad v1.2.fxp")));
+    EXPECT_FALSE(std::filesystem::exists(file("Pad v1.2")));
+}
+
+// Dialogs do not block: the command waits in a callback. Meanwhile a second command brings the
+// open dialog to the front instead of opening another, and an editor closed before the answer
+// takes the command with it.
+TEST_F(FileCommands, CommandsWaitForTheAnswerWithoutBlocking)
+{
+    platform().HoldDialogs(true);
+    const std::string bank = bankImage();
+    run(File::kInitProgram);
+    ASSERT_EQ(platform().messageBoxesShown.size(), 1u);
+    run(File::kLoadBank);
+    EXPECT_EQ(platform().raises, 1);
+    EXPECT_TRUE(platform().fileChoosersShown.empty());
+
+    platform().AnswerMessageBox(kNO);
+    run(File::kSaveBank);
+    ASSERT_EQ(platform().fileChoosersShown.size(), 1u);
+    const std::string path = file("late.fxb");
+    editor->ui().CloseWindow(); // the view goes; the platform object lives on for the test
+    platform().AnswerChooser(path.c_str());
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_TRUE(bankImage() == bank);
+}
 
 // Every chooser, cancelled: no message, no file, and programs, settings and remembered folders
 // as they were.
@@ -100,21 +188,23 @@ TEST_F(FileCommands, ChoosersStartInTheRememberedFoldersWithTheirSuggestions)
         std::string path;
         EFileAction action;
         const char* ext;
+        const char* title;
     } expected[] = {
-        {"Lead_ 1_2 _soft_", programFolder, kFileSave, "fxp"},
-        {"TARN", programFolder, kFileSave, "fxb"},
-        {"", programFolder, kFileOpen, "fxp"},
-        {"", programFolder, kFileOpen, "fxb"},
-        {"", plug().homeFolder(), kFileOpen, "fxb"},
+        {"Lead_ 1_2 _soft_", programFolder, kFileSave, "fxp", "Save Program"},
+        {"TARN", programFolder, kFileSave, "fxb", "Save Bank"},
+        {"", programFolder, kFileOpen, "fxp", "Load Program"},
+        {"", programFolder, kFileOpen, "fxb", "Load Bank"},
+        {"", plug().homeFolder(), kFileOpen, "fxb", "Select Startup Bank"},
     };
     const auto& shown = platform().fileChoosersShown;
     ASSERT_EQ(shown.size(), std::size(expected));
     for (size_t i = 0; i < shown.size(); ++i)
     {
         EXPECT_EQ(shown[i].fileName, expected[i].fileName) << i;
-        EXPECT_EQ(shown[i].path, expected[i].path) << i;
+        EXPECT_EQ(shown[i].folder, expected[i].path) << i;
         EXPECT_EQ(shown[i].action, expected[i].action) << i;
         EXPECT_EQ(shown[i].ext, expected[i].ext) << i;
+        EXPECT_EQ(shown[i].title, expected[i].title) << i;
     }
     // The program folder chooser starts where the program choosers do.
     ASSERT_EQ(platform().directoryChoosersShown.size(), 1u);
@@ -261,12 +351,13 @@ TEST_F(FileCommands, FailedSaveKeepsTheFileThatWasThere)
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
     plug().ModifyCurrentPreset("Changed");
     platform().QueueChooserResult(path.c_str());
+    platform().QueueMessageBoxResult(kYES); // replace it
     run(File::kSaveBank);
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, oldHandler);
 
-    ASSERT_EQ(platform().messageBoxesShown.size(), 1u);
-    EXPECT_EQ(platform().messageBoxesShown[0].text, "Cannot save file!");
+    ASSERT_EQ(platform().messageBoxesShown.size(), 2u);
+    EXPECT_EQ(platform().messageBoxesShown[1].text, "Cannot save file!");
     EXPECT_TRUE(readFile(path) == good);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(files),
                             std::filesystem::directory_iterator()),
@@ -451,7 +542,7 @@ TEST_F(FileCommands, DefaultProgramPathStoresTheChosenFolderWithoutSeparator)
     // The program choosers start there now.
     run(File::kLoadProgram);
     ASSERT_EQ(platform().fileChoosersShown.size(), 1u);
-    EXPECT_EQ(platform().fileChoosersShown[0].path, folder);
+    EXPECT_EQ(platform().fileChoosersShown[0].folder, folder);
 }
 
 TEST_F(FileCommands, RememberedFoldersAreSharedByInstancesAndSurviveAReload)
@@ -463,7 +554,7 @@ TEST_F(FileCommands, RememberedFoldersAreSharedByInstancesAndSurviveAReload)
     auto other = openEditor("b");
     other->run(File::kLoadBank); // cancelled
     ASSERT_EQ(other->platform->fileChoosersShown.size(), 1u);
-    EXPECT_EQ(other->platform->fileChoosersShown[0].path, files);
+    EXPECT_EQ(other->platform->fileChoosersShown[0].folder, files);
 
     // A reloaded configuration with another program folder leaves the memory alone.
     ini::WritePrivateProfileString("Global", "Path to Program Files", "/elsewhere",

@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <climits>
 #include <optional>
+#include <thread>
 
 namespace
 {
@@ -46,14 +48,17 @@ class ScriptedDialogs : public VersionCheckDialogs
 public:
     explicit ScriptedDialogs(bool answerYes) : mAnswerYes(answerYes) {}
 
-    void inform(const std::string& text, const std::string& title) override
+    void inform(const std::string& text, const std::string& title,
+                std::function<void()> then) override
     {
         boxes.push_back({Kind::kInformation, text, title});
+        then();
     }
-    bool ask(const std::string& text, const std::string& title) override
+    void ask(const std::string& text, const std::string& title,
+             std::function<void(bool)> then) override
     {
         boxes.push_back({Kind::kQuestion, text, title});
-        return mAnswerYes;
+        then(mAnswerYes);
     }
     void openURL(const std::string& url) override { urls.push_back(url); }
 
@@ -214,39 +219,134 @@ TEST(VersionCheck, ReleaseNumberAndVersionTextAreReadFromTheBodyAsReceived)
     }
 }
 
+// An instrument whose editor opens on a scripted platform.
+struct ScriptedEditor
+{
+    explicit ScriptedEditor(TARN& plug) : plug(plug)
+    {
+        plug.mMakeGraphicsFunc = [this, &plug]
+        {
+            auto scripted = std::make_unique<iplug::igraphics::ScriptedPlatform>();
+            platform = scripted.get();
+            return new iplug::igraphics::IGraphics(plug, 1100, 512, 60, 1.f, std::move(scripted));
+        };
+    }
+    // Runs the idle timer until the check's answer has been taken (at most `ms`).
+    bool idleUntilAnswered(int ms = 5000)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < deadline)
+        {
+            plug.OnIdle();
+            if (!plug.versionCheck().fetching()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
+    TARN& plug;
+    iplug::igraphics::ScriptedPlatform* platform = nullptr;
+};
+
 // The instrument shows the check's boxes in its open editor and opens the browser there.
 TEST(SynthVersionCheck, BoxesAndBrowserGoThroughTheOpenEditorOnly)
 {
     OfflineRenderer renderer(testInstanceInfo());
     TARN& plug = renderer.plug();
-    iplug::igraphics::ScriptedPlatform* platform = nullptr;
-    plug.mMakeGraphicsFunc = [&]
-    {
-        auto scripted = std::make_unique<iplug::igraphics::ScriptedPlatform>();
-        platform = scripted.get();
-        return new iplug::igraphics::IGraphics(plug, 1100, 512, 60, 1.f, std::move(scripted));
-    };
+    ScriptedEditor editor(plug);
     LocalHttpServer server(Behaviour::kAnswer, "1003");
     ASSERT_TRUE(server.running());
     plug.versionCheck().setWebHost(server.url());
 
     ASSERT_NE(plug.OpenWindow(nullptr), nullptr);
+    iplug::igraphics::ScriptedPlatform* platform = editor.platform;
     platform->QueueMessageBoxResult(iplug::igraphics::kYES);
-    EXPECT_EQ(plug.checkVersionAgainstWeb(), 0);
+    EXPECT_EQ(plug.checkVersionAgainstWeb(), VersionCheck::kPending);
+    ASSERT_TRUE(editor.idleUntilAnswered());
     ASSERT_EQ(platform->messageBoxesShown.size(), 1u);
     EXPECT_EQ(platform->messageBoxesShown[0].type, iplug::igraphics::kMB_YESNO);
     EXPECT_EQ(platform->messageBoxesShown[0].caption, kNewTitle);
     EXPECT_EQ(platform->urlsOpened, std::vector<std::string>{server.url() + "/music/vst.html"});
 
     platform->QueueMessageBoxResult(iplug::igraphics::kNO);
-    EXPECT_EQ(plug.checkVersionAgainstWeb(), 0);
+    plug.checkVersionAgainstWeb();
+    ASSERT_TRUE(editor.idleUntilAnswered());
     EXPECT_EQ(platform->messageBoxesShown.size(), 2u);
     EXPECT_EQ(platform->urlsOpened.size(), 1u);
 
     // Closed: nothing to show on and no browser to open, yet the check still completes.
     plug.CloseWindow();
-    EXPECT_EQ(plug.checkVersionAgainstWeb(), 0);
+    plug.checkVersionAgainstWeb();
+    ASSERT_TRUE(editor.idleUntilAnswered());
     EXPECT_EQ(server.requests().size(), 3u);
+}
+
+// The request runs off the UI thread: the menu command returns at once although the server
+// stays silent, the UI thread's idle timer keeps running meanwhile, and an editor closed
+// before the answer shows nothing. An instance destroyed mid-request does not wait out the
+// time-outs.
+TEST(SynthVersionCheck, ASilentServerNeverHoldsTheUIThread)
+{
+    LocalHttpServer silent(Behaviour::kSilent);
+    ASSERT_TRUE(silent.running());
+    {
+        OfflineRenderer renderer(testInstanceInfo());
+        TARN& plug = renderer.plug();
+        ScriptedEditor editor(plug);
+        plug.versionCheck().setWebHost(silent.url());
+        plug.versionCheck().setTimeouts(1000, 1000);
+        ASSERT_NE(plug.OpenWindow(nullptr), nullptr);
+
+        const auto started = std::chrono::steady_clock::now();
+        plug.checkVersionAgainstWeb();
+        const auto took = std::chrono::steady_clock::now() - started;
+        EXPECT_LT(took, std::chrono::milliseconds(200));
+        plug.OnIdle();
+        EXPECT_TRUE(editor.platform->messageBoxesShown.empty()) << "no answer yet";
+        EXPECT_TRUE(plug.versionCheck().fetching());
+
+        plug.CloseWindow(); // the user closes the editor while the request runs
+        ASSERT_TRUE(editor.idleUntilAnswered());
+        ASSERT_NE(plug.OpenWindow(nullptr), nullptr);
+        EXPECT_TRUE(editor.platform->messageBoxesShown.empty()) << "nothing reached the new one";
+        plug.CloseWindow();
+    }
+    {
+        std::optional<OfflineRenderer> renderer(std::in_place, testInstanceInfo());
+        TARN& plug = renderer->plug();
+        plug.versionCheck().setWebHost(silent.url()); // the full 10 s and 30 s time-outs
+        plug.checkVersionAgainstWeb();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100)); // connected and waiting
+        const auto closing = std::chrono::steady_clock::now();
+        renderer.reset();
+        EXPECT_LT(std::chrono::steady_clock::now() - closing, std::chrono::seconds(3));
+    }
+}
+
+// A moved page is followed up to five times; a sixth redirect is an error.
+TEST(VersionCheck, FollowsUpToFiveRedirects)
+{
+    const struct
+    {
+        int redirects;
+        Kind shown;
+    } cases[] = {{1, Kind::kQuestion}, {5, Kind::kQuestion}, {6, Kind::kInformation}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.redirects);
+        LocalHttpServer server(Behaviour::kAnswer, "1003");
+        server.setRedirects(c.redirects);
+        VersionCheck check;
+        check.setWebHost(server.url());
+        ScriptedDialogs dialogs(false);
+        check.run(dialogs);
+        ASSERT_EQ(dialogs.boxes.size(), 1u);
+        EXPECT_EQ(dialogs.boxes[0].kind, c.shown);
+        if (c.shown == Kind::kInformation)
+        {
+            EXPECT_EQ(dialogs.boxes[0].text, withSite(kError, server.url().substr(7)));
+        }
+        EXPECT_EQ(server.requests().size(), static_cast<size_t>(std::min(c.redirects, 5) + 1));
+    }
 }
 
 } // namespace

@@ -133,9 +133,19 @@ void LocalHttpServer::answer(int connection)
         if (n <= 0) return;
         head.append(piece, static_cast<size_t>(n));
     }
+    size_t received = 0;
     {
         std::lock_guard<std::mutex> lock(mMutex);
         mRequests.push_back(head.substr(0, head.find("\r\n\r\n")));
+        received = mRequests.size();
+    }
+    if (received <= static_cast<size_t>(mRedirects))
+    {
+        sendAll(connection, "HTTP/1.1 302 Found\r\nLocation: " + url() + "/moved/" +
+                                std::to_string(received) +
+                                "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+        ::shutdown(connection, SHUT_WR);
+        return;
     }
     switch (mBehaviour)
     {

@@ -23,6 +23,9 @@ public:
     LocalHttpServer& operator=(const LocalHttpServer&) = delete;
 
     bool running() const { return mListener >= 0; }
+    // The first `count` requests are sent on with "302 Found" to another path of this server;
+    // the next one gets the behaviour's answer. Set before the first request.
+    void setRedirects(int count) { mRedirects = count; }
     // "http://127.0.0.1:<port>"
     std::string url() const;
     // The head (request line and header lines) of every request received so far.
@@ -38,6 +41,7 @@ private:
 
     Behaviour mBehaviour;
     std::string mBody;
+    int mRedirects = 0;
     int mListener = -1;
     int mPort = 0;
     int mWake[2] = {-1, -1}; // writing to mWake[1] stops the thread

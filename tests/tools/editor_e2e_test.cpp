@@ -459,6 +459,33 @@ TEST_F(EditorE2E, OptionMenuListsItsItemsAndWindowSizeEightHundredResizes)
     EXPECT_TRUE(mScreen->windows("tarn-menu").empty());
 }
 
+// A question box does not hold the host's loop: tarn-view's own loop keeps reporting the level
+// while "Init Program" asks, and a SIGTERM (Ctrl+C) ends it at once with the box still open.
+TEST_F(EditorE2E, AnOpenQuestionLeavesTheHostLoopRunningAndSigtermEndsIt)
+{
+    settings("0.5", true);
+    open({"--chord", "--report-level", "100"});
+    click(kOptionButton);
+    std::vector<Window> shown = menus(1);
+    ASSERT_EQ(shown.size(), 1u);
+    moveTo(menuItem(shown[0], 2), "sleep 0.05 click 1"); // Init Program
+    ASSERT_TRUE(waitUntil([&] { return !mScreen->windows("tarn-message").empty(); }, 5000));
+
+    const auto levels = [&]
+    {
+        size_t count = 0;
+        for (const std::string& line : mView->lines())
+            count += line.rfind("level ", 0) == 0;
+        return count;
+    };
+    const size_t before = levels();
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    EXPECT_GE(levels(), before + 3) << "the host's loop kept running";
+    EXPECT_FALSE(mScreen->windows("tarn-message").empty());
+
+    EXPECT_EQ(mView->stop(), 0) << ::testing::PrintToString(mView->lines());
+}
+
 TEST_F(EditorE2E, ProgramMenuChangesTheHostProgramAndARenameReachesItsList)
 {
     settings("0.5", false);

@@ -190,23 +190,31 @@ void Layout(IGraphics* g)
     g->AttachControl(new DemoButton(IRECT(250, 200, 350, 232), "Message",
                                     [](DemoButton& b, float, float)
                                     {
-                                        const int result = b.GetUI()->ShowMessageBox(
+                                        b.GetUI()->ShowMessageBox(
                                             "Save the changes to the current program?", "TARN",
-                                            kMB_YESNOCANCEL);
-                                        std::printf("message %d\n", result);
+                                            kMB_YESNOCANCEL,
+                                            [](int result)
+                                            {
+                                                std::printf("message %d\n", result);
+                                                std::fflush(stdout);
+                                            });
+                                        std::printf("message shown\n");
                                         std::fflush(stdout);
                                     }));
 
-    g->AttachControl(new DemoButton(IRECT(360, 200, 460, 232), "Open...",
-                                    [](DemoButton& b, float, float)
-                                    {
-                                        WDL_String name("init.fxb");
-                                        WDL_String folder("/tmp");
-                                        b.GetUI()->PromptForFile(name, folder, kFileOpen, "fxb");
-                                        std::printf("file %s\n",
-                                                    name.GetLength() ? name.Get() : "cancelled");
-                                        std::fflush(stdout);
-                                    }));
+    g->AttachControl(new DemoButton(
+        IRECT(360, 200, 460, 232), "Open...",
+        [](DemoButton& b, float, float)
+        {
+            b.GetUI()->PromptForFile(
+                WDL_String("init.fxb"), WDL_String("/tmp"), kFileOpen, "fxb",
+                [](const WDL_String& name, const WDL_String&)
+                {
+                    std::printf("file %s\n", name.GetLength() ? name.Get() : "cancelled");
+                    std::fflush(stdout);
+                },
+                "Open Bank");
+        }));
 
     g->AttachCornerResizer(new ICornerResizerControl(g->GetBounds(), 24.f, IColor(60, 255, 168, 46),
                                                      IColor(160, 255, 168, 46),

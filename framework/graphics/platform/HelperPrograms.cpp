@@ -1,10 +1,7 @@
-// Helper programs: file and folder choosers (zenity, else kdialog) and the web browser
-// (xdg-open). They run as child processes; a chooser's answer is read while the nested loop
-// keeps the editor alive.
+// Helper programs: finding and starting them (the choosers zenity and kdialog) and the web
+// browser (xdg-open).
 
 #include "framework/graphics/platform/HelperPrograms.h"
-
-#include "framework/graphics/platform/X11Platform.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -14,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 extern char** environ;
@@ -25,10 +23,18 @@ namespace igraphics
 
 bool FindTool(const char* name, std::string& path)
 {
-    // The standard program folders, so that finding a tool reads no environment variable.
-    for (const char* folder : {"/usr/local/bin/", "/usr/bin/", "/bin/"})
+    // The user's search path, as a shell would use it; the standard folders without one.
+    const char* searchPath = std::getenv("PATH");
+    std::string folders = searchPath && *searchPath ? searchPath : "/usr/local/bin:/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= folders.size())
     {
-        const std::string candidate = std::string(folder) + name;
+        size_t end = folders.find(':', start);
+        if (end == std::string::npos) end = folders.size();
+        std::string folder = folders.substr(start, end - start);
+        start = end + 1;
+        if (folder.empty() || folder[0] != '/') continue; // never the working folder
+        const std::string candidate = folder + "/" + name;
         struct stat info;
         if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
             access(candidate.c_str(), X_OK) == 0)
@@ -40,54 +46,6 @@ bool FindTool(const char* name, std::string& path)
     return false;
 }
 
-std::vector<std::string> ChooserCommand(const std::string& tool, bool directory, EFileAction action,
-                                        const std::string& folder, const std::string& fileName,
-                                        const std::string& ext)
-{
-    std::string start = folder;
-    if (!start.empty() && start.back() != '/') start += '/';
-    const bool kdialog = tool.size() >= 7 && tool.compare(tool.size() - 7, 7, "kdialog") == 0;
-    std::vector<std::string> command{tool};
-    if (kdialog)
-    {
-        if (directory)
-        {
-            command.insert(command.end(), {"--getexistingdirectory", start.empty() ? "." : start});
-        }
-        else
-        {
-            command.push_back(action == kFileSave ? "--getsavefilename" : "--getopenfilename");
-            command.push_back((start.empty() ? std::string("./") : start) + fileName);
-            if (!ext.empty()) command.push_back("*." + ext);
-        }
-        return command;
-    }
-    command.push_back("--file-selection");
-    if (directory)
-    {
-        command.push_back("--directory");
-        if (!start.empty()) command.push_back("--filename=" + start);
-        return command;
-    }
-    if (action == kFileSave)
-    {
-        command.push_back("--save");
-        command.push_back("--confirm-overwrite");
-    }
-    if (!start.empty() || !fileName.empty()) command.push_back("--filename=" + start + fileName);
-    if (!ext.empty())
-    {
-        command.push_back("--file-filter=*." + ext);
-        command.push_back("--file-filter=*");
-    }
-    return command;
-}
-
-namespace
-{
-
-// Starts `command` with its standard output on a pipe (read end in `out`) and its standard
-// error discarded. Returns the child's id, or -1.
 pid_t Spawn(const std::vector<std::string>& command, int* out)
 {
     int pipeFds[2] = {-1, -1};
@@ -117,49 +75,6 @@ pid_t Spawn(const std::vector<std::string>& command, int* out)
             *out = pipeFds[0];
     }
     return failed ? -1 : pid;
-}
-
-} // namespace
-
-bool RunChooser(X11Platform& platform, const std::vector<std::string>& command, std::string& output)
-{
-    output.clear();
-    int out = -1;
-    const pid_t pid = Spawn(command, &out);
-    if (pid < 0) return false;
-    fcntl(out, F_SETFL, fcntl(out, F_GETFL) | O_NONBLOCK);
-    std::string received;
-    int status = 0;
-    bool exited = false;
-    auto poll = [&]
-    {
-        char buffer[4096];
-        for (;;)
-        {
-            const ssize_t n = read(out, buffer, sizeof(buffer));
-            if (n > 0)
-                received.append(buffer, static_cast<size_t>(n));
-            else
-                break;
-        }
-        if (!exited && waitpid(pid, &status, WNOHANG) == pid) exited = true;
-        return exited;
-    };
-    platform.RunModalLoop(poll, [](XEvent&) { return false; });
-    if (!exited)
-    {
-        // The editor went away while the chooser was open.
-        kill(pid, SIGTERM);
-        waitpid(pid, &status, 0);
-        close(out);
-        return false;
-    }
-    poll();
-    close(out);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
-    const size_t end = received.find('\n');
-    output = received.substr(0, end);
-    return !output.empty();
 }
 
 bool LaunchURL(const char* url)

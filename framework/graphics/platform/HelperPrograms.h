@@ -1,9 +1,9 @@
 #pragma once
 
-// Helper programs of the X11 layer: file and folder choosers (zenity, else kdialog) and the
-// web browser (xdg-open). UI thread only. Free of X11 headers.
+// Helper programs of the X11 layer: finding and starting them, and the web browser (xdg-open).
+// UI thread only. Free of X11 headers.
 
-#include "framework/graphics/IGraphicsStructs.h"
+#include <sys/types.h>
 
 #include <string>
 #include <vector>
@@ -13,22 +13,14 @@ namespace iplug
 namespace igraphics
 {
 
-class X11Platform;
-
-// Whether `name` is an executable in the standard program folders; its path in `path`.
+// Whether `name` is an executable in a folder of the search path (PATH; the standard program
+// folders without one); its path in `path`.
 bool FindTool(const char* name, std::string& path);
 
-// The command line of a chooser run with `tool` ("zenity" or "kdialog", given as its path).
-// Files: `action`, starting folder, suggested file name and extension (no dot); folders:
-// `directory` true.
-std::vector<std::string> ChooserCommand(const std::string& tool, bool directory, EFileAction action,
-                                        const std::string& folder, const std::string& fileName,
-                                        const std::string& ext);
-
-// Runs a chooser while the nested loop keeps the editor alive; the first line it prints in
-// `output`. False when it could not run or was cancelled.
-bool RunChooser(X11Platform& platform, const std::vector<std::string>& command,
-                std::string& output);
+// Starts `command` (its first word a full path) with its standard output on a pipe, whose read
+// end goes to `out` (nullptr: output discarded), and its standard error discarded. Returns the
+// child's id, or -1.
+pid_t Spawn(const std::vector<std::string>& command, int* out);
 
 // Hands a web address to xdg-open. False when it cannot be started.
 bool LaunchURL(const char* url);

@@ -5,15 +5,14 @@
 
 #include "framework/graphics/IGraphicsPlatform.h"
 #include "framework/graphics/platform/HelperPrograms.h"
+#include "framework/graphics/platform/MessageText.h"
 #include "framework/graphics/platform/X11Platform.h"
 
 #include <X11/Xlib.h>
+#include <cairo.h>
 
 #include <string>
 #include <vector>
-
-typedef struct _cairo cairo_t;
-typedef struct _cairo_font_face cairo_font_face_t;
 
 namespace iplug
 {
@@ -28,17 +27,61 @@ void SetWindowClass(Display* display, Window window, const char* instanceName);
 // _NET_WM_WINDOW_TYPE atom ("_NET_WM_WINDOW_TYPE_DIALOG", "_NET_WM_WINDOW_TYPE_POPUP_MENU").
 void SetWindowType(Display* display, Window window, const char* typeName);
 
-// The font of menus and message boxes at `size` device pixels.
-void SelectUIFont(cairo_t* cr, double size);
-
 // Shows `menu` with its top-left corner at root coordinates (x, y) (above `y - anchorH` when
 // there is no room below) and runs it until a choice or a dismissal: the menu or submenu of the
 // choice, its chosen index set, or nullptr.
 IPopupMenu* RunX11Menu(X11Platform& platform, IPopupMenu& menu, int x, int y, int anchorH);
 
-// A modal message box; returns the EMsgBoxResult of the button pressed.
-int RunX11MessageBox(X11Platform& platform, const char* text, const char* caption,
-                     EMsgBoxType type);
+// The top-level window that holds `window` (the host's, for an embedded editor).
+Window TopLevelWindow(Display* display, Window window);
+
+// A message box over the editor. It does not block: the platform hands it the events of its
+// window until HandleEvent reports an answer.
+class X11MessageBox
+{
+public:
+    struct Button
+    {
+        const char* label;
+        int result;
+        int x, y, w, h;
+    };
+
+    X11MessageBox(X11Platform& platform, const char* text, const char* caption, EMsgBoxType type);
+    ~X11MessageBox(); // the window goes
+    X11MessageBox(const X11MessageBox&) = delete;
+    X11MessageBox& operator=(const X11MessageBox&) = delete;
+
+    Window GetWindow() const { return mWindow; }
+    // True once a button was pressed (or the box was closed): Result() is the answer.
+    bool HandleEvent(XEvent& event);
+    int Result() const { return mResult; }
+    // Brings the box to the front and gives it the keyboard.
+    void Raise();
+
+private:
+    void Draw();
+    int ButtonAt(int px, int py) const;
+
+    X11Platform& mPlatform;
+    Display* mDisplay;
+    EMsgBoxType mType;
+    Window mWindow = 0;
+    Atom mDeleteAtom = 0;
+    cairo_surface_t* mSurface = nullptr;
+    double mScale = 1.0;
+    std::vector<Button> mButtons;
+    std::vector<std::string> mLines;
+    cairo_font_extents_t mFont{};
+    double mTabStop = 0.0;
+    int mMargin = 0;
+    int mLineH = 0;
+    int mFocus = 0;
+    int mHover = -1;
+    int mPressed = -1;
+    int mResult = -1;
+    bool mMapped = false;
+};
 
 // The single-line text field over the editor window.
 class X11TextField

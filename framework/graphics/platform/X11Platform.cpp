@@ -2,6 +2,8 @@
 
 #include "framework/graphics/IGraphics.h"
 #include "framework/graphics/IGraphicsEditorDelegate.h"
+#include "framework/graphics/OffscreenPlatform.h"
+#include "framework/graphics/platform/FileChoosers.h"
 #include "framework/graphics/platform/PollRunLoop.h"
 #include "framework/graphics/platform/X11Internal.h"
 #include "framework/timer.h"
@@ -198,6 +200,7 @@ bool X11Platform::OpenWindow(void* pParent, IRunLoop* pRunLoop)
                                      [this]
                                      {
                                          ProcessEvents();
+                                         PollChooser();
                                          OnFrame();
                                      });
     // The framework's timers (the 20 ms idle timer) run on the same loop.
@@ -209,6 +212,7 @@ void X11Platform::CloseWindow()
 {
     if (!mDisplay) return;
     mTextField.reset();
+    CloseDialogs();
     if (mRunLoop)
     {
         mRunLoop->RemoveFdHandler(ConnectionNumber(mDisplay));
@@ -404,6 +408,11 @@ void X11Platform::HandleEvent(XEvent& event, bool modal)
     if (event.type == SelectionRequest)
     {
         HandleSelectionRequest(event);
+        return;
+    }
+    if (mMessageBox && event.xany.window == mMessageBox->GetWindow())
+    {
+        if (mMessageBox->HandleEvent(event)) FinishMessageBox();
         return;
     }
     if (mTextField)
@@ -631,48 +640,71 @@ void X11Platform::HideTextEntry()
     mTextField.reset();
 }
 
-int X11Platform::ShowMessageBox(const char* text, const char* caption, EMsgBoxType type)
+void X11Platform::ShowMessageBox(const char* text, const char* caption, EMsgBoxType type,
+                                 MessageBoxDone done)
 {
-    if (!mDisplay) return type == kMB_OK ? kOK : type == kMB_YESNO ? kNO : kCANCEL;
+    if (!mDisplay)
+    {
+        done(OffscreenPlatform::CancelResult(type));
+        return;
+    }
     mButtonsDown = 0;
-    return RunX11MessageBox(*this, text, caption, type);
+    mMessageBox.reset(new X11MessageBox(*this, text, caption, type));
+    mMessageBoxDone = std::move(done);
 }
 
-void X11Platform::PromptForFile(WDL_String& fileName, WDL_String& path, EFileAction action,
-                                const char* ext)
+void X11Platform::FinishMessageBox()
 {
-    std::string tool;
-    std::string chosen;
-    if (FindTool("zenity", tool) || FindTool("kdialog", tool))
-    {
-        mButtonsDown = 0;
-        const auto command =
-            ChooserCommand(tool, false, action, path.Get(), fileName.Get(), ext ? ext : "");
-        if (!RunChooser(*this, command, chosen)) chosen.clear();
-    }
-    if (!chosen.empty() && action == kFileSave && ext && *ext)
-    {
-        // A saved file gets the extension when the user typed none.
-        const size_t slash = chosen.find_last_of('/');
-        const std::string base = chosen.substr(slash == std::string::npos ? 0 : slash + 1);
-        if (base.find('.') == std::string::npos) chosen += std::string(".") + ext;
-    }
-    fileName.Set(chosen.c_str());
-    const size_t slash = chosen.find_last_of('/');
-    path.Set(slash == std::string::npos ? "" : chosen.substr(0, slash).c_str());
+    // Closed before the answer is handed on, so that the answer may open the next dialog.
+    const int result = mMessageBox->Result();
+    mMessageBox.reset();
+    MessageBoxDone done = std::move(mMessageBoxDone);
+    mMessageBoxDone = nullptr;
+    if (done) done(result);
 }
 
-void X11Platform::PromptForDirectory(WDL_String& dir)
+void X11Platform::PromptForFile(const IFileRequest& request, FileChooserDone done)
 {
-    std::string tool;
-    std::string chosen;
-    if (FindTool("zenity", tool) || FindTool("kdialog", tool))
+    if (!mDisplay)
     {
-        mButtonsDown = 0;
-        const auto command = ChooserCommand(tool, true, kFileOpen, dir.Get(), "", "");
-        if (!RunChooser(*this, command, chosen)) chosen.clear();
+        done("");
+        return;
     }
-    dir.Set(chosen.c_str());
+    mButtonsDown = 0;
+    mChooser.reset(new FileChooserChain(request, TopLevelWindow(mDisplay, mWindow)));
+    mChooserDone = std::move(done);
+    mChooserTitle = request.title;
+    PollChooser(); // with no chooser at all, the user is told at once
+}
+
+void X11Platform::PollChooser()
+{
+    if (!mChooser) return;
+    const FileChooserChain::State state = mChooser->Poll();
+    if (state == FileChooserChain::State::kRunning) return;
+    const std::string chosen = state == FileChooserChain::State::kChosen ? mChooser->Chosen() : "";
+    mChooser.reset();
+    FileChooserDone done = std::move(mChooserDone);
+    mChooserDone = nullptr;
+    if (state == FileChooserChain::State::kUnavailable)
+        ShowMessageBox(kNoFileChooserMessage, mChooserTitle.c_str(), kMB_OK, [](int) {});
+    if (done) done(chosen);
+}
+
+void X11Platform::RaiseDialog()
+{
+    // A chooser runs in its own program or in the desktop's portal, which keep it in front of
+    // its parent themselves.
+    if (mMessageBox) mMessageBox->Raise();
+}
+
+void X11Platform::CloseDialogs()
+{
+    // Nobody is told: the editor that asked is going away.
+    mMessageBoxDone = nullptr;
+    mMessageBox.reset();
+    mChooserDone = nullptr;
+    mChooser.reset();
 }
 
 bool X11Platform::OpenURL(const char* url)

@@ -16,12 +16,16 @@ namespace igraphics
 {
 
 class X11TextField;
+class X11MessageBox;
+class FileChooserChain;
 
 // The toolkit's window on X11: a child window in the host's parent window (or a top-level
 // window for tools), drawn with cairo from a backing image, its events and frame timer run on
 // the UI thread's run loop. Menus, the text field and message boxes are windows of our own;
-// file and folder choosers run zenity or kdialog; web addresses go to xdg-open. Modal parts run
-// a nested loop that keeps the editor drawn and the framework's timers firing.
+// file and folder choosers are the desktop's portal, zenity or kdialog; web addresses go to
+// xdg-open. Menus run a nested loop that keeps the editor drawn and the framework's timers
+// firing; message boxes and choosers do not: the run loop's frame timer watches them, and the
+// answer goes to a callback.
 //
 // Threads: UI thread only.
 class X11Platform : public IGraphicsPlatform
@@ -43,10 +47,11 @@ public:
     IPopupMenu* ShowPopupMenu(IPopupMenu& menu, const IRECT& bounds) override;
     void ShowTextEntry(const ITextEntryRequest& request) override;
     void HideTextEntry() override;
-    int ShowMessageBox(const char* text, const char* caption, EMsgBoxType type) override;
-    void PromptForFile(WDL_String& fileName, WDL_String& path, EFileAction action,
-                       const char* ext) override;
-    void PromptForDirectory(WDL_String& dir) override;
+    void ShowMessageBox(const char* text, const char* caption, EMsgBoxType type,
+                        MessageBoxDone done) override;
+    void PromptForFile(const IFileRequest& request, FileChooserDone done) override;
+    bool DialogOpen() const override { return mMessageBox || mChooser; }
+    void RaiseDialog() override;
     bool OpenURL(const char* url) override;
 
     // A top-level window's close button (tools without a host).
@@ -54,7 +59,7 @@ public:
     // The window title of a top-level window.
     void SetTitle(const char* title);
 
-    // For the modal parts.
+    // For menus and dialogs.
     Display* GetDisplay() const { return mDisplay; }
     unsigned long GetWindow() const { return mWindow; }
     // Runs a nested event loop until `done` returns true. Every X event goes to `handler`
@@ -74,6 +79,9 @@ private:
     void EnsureBacking();
     void ApplyCursor();
     void HandleSelectionRequest(XEvent& event);
+    void FinishMessageBox();
+    void PollChooser();
+    void CloseDialogs();
 
     Display* mDisplay = nullptr;
     unsigned long mWindow = 0;
@@ -105,6 +113,11 @@ private:
     unsigned long mInvisibleCursor = 0;
 
     std::unique_ptr<X11TextField> mTextField;
+    std::unique_ptr<X11MessageBox> mMessageBox;
+    MessageBoxDone mMessageBoxDone;
+    std::unique_ptr<FileChooserChain> mChooser;
+    FileChooserDone mChooserDone;
+    std::string mChooserTitle;
     std::string mClipboard; // what this window last copied; served to other programs
     bool mTextFieldDone = false;
     std::function<void()> mCloseHandler;

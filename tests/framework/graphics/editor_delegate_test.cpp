@@ -48,17 +48,20 @@ TEST(EditorDelegate, MessageBoxesAndBrowserReachThePlatformOnlyWhileTheEditorIsO
         return new IGraphics(dlg, 400, 300, 60, 1.f, std::move(scripted));
     };
 
-    // Closed: nothing is shown, the box counts as cancelled and no browser opens.
-    EXPECT_EQ(dlg.ShowMessageBoxFromDelegate("text", "title", IGEditorDelegate::kMessageBoxYesNo),
-              kCANCEL);
+    int answer = -1;
+    auto remember = [&](int result) { answer = result; };
+    // Closed: nothing is shown, the box counts as cancelled at once and no browser opens.
+    dlg.ShowMessageBoxFromDelegate("text", "title", IGEditorDelegate::kMessageBoxYesNo, remember);
+    EXPECT_EQ(answer, kCANCEL);
     EXPECT_FALSE(dlg.OpenURLFromDelegate("https://example.org/"));
 
     ASSERT_NE(dlg.OpenWindow(nullptr), nullptr);
     platform->QueueMessageBoxResult(kNO);
-    EXPECT_EQ(dlg.ShowMessageBoxFromDelegate("text", "title", IGEditorDelegate::kMessageBoxYesNo),
-              kNO);
+    dlg.ShowMessageBoxFromDelegate("text", "title", IGEditorDelegate::kMessageBoxYesNo, remember);
+    EXPECT_EQ(answer, kNO);
     // A kind the toolkit does not know shows nothing.
-    EXPECT_EQ(dlg.ShowMessageBoxFromDelegate("odd", "odd", 99), kCANCEL);
+    dlg.ShowMessageBoxFromDelegate("odd", "odd", 99, remember);
+    EXPECT_EQ(answer, kCANCEL);
     EXPECT_TRUE(dlg.OpenURLFromDelegate("https://example.org/"));
     ASSERT_EQ(platform->messageBoxesShown.size(), 1u);
     EXPECT_EQ(platform->messageBoxesShown[0].text, "text");

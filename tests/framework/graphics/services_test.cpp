@@ -232,9 +232,7 @@ TEST_F(Services, MessageBoxTypesAndResults)
         const size_t shownBefore = platform->messageBoxesShown.size();
         if (c.queued && c.shown) platform->QueueMessageBoxResult(c.queued);
         int completed = -1;
-        const int result =
-            g->ShowMessageBox("text", "caption", c.type, [&](int r) { completed = r; });
-        EXPECT_EQ(result, c.expected);
+        g->ShowMessageBox("text", "caption", c.type, [&](int r) { completed = r; });
         EXPECT_EQ(completed, c.expected);
         EXPECT_EQ(platform->messageBoxesShown.size(), shownBefore + (c.shown ? 1 : 0));
     }
@@ -242,33 +240,74 @@ TEST_F(Services, MessageBoxTypesAndResults)
 
 TEST_F(Services, ChoosersReportThePathOrEmptyWhenCancelled)
 {
-    WDL_String file("init.fxb"), folder("/home/user/banks");
+    std::string file = "unset", folder = "unset";
+    auto remember = [&](const WDL_String& f, const WDL_String& p)
+    {
+        file = f.Get();
+        folder = p.Get();
+    };
     platform->QueueChooserResult("/home/user/banks/my.fxb");
-    g->PromptForFile(file, folder, kFileSave, "fxb");
-    EXPECT_STREQ(file.Get(), "/home/user/banks/my.fxb");
-    EXPECT_STREQ(folder.Get(), "/home/user/banks");
+    g->PromptForFile(WDL_String("init.fxb"), WDL_String("/home/user/banks"), kFileSave, "fxb",
+                     remember, "Save Bank");
+    EXPECT_EQ(file, "/home/user/banks/my.fxb");
+    EXPECT_EQ(folder, "/home/user/banks");
     ASSERT_EQ(platform->fileChoosersShown.size(), 1u);
     EXPECT_EQ(platform->fileChoosersShown[0].fileName, "init.fxb");
+    EXPECT_EQ(platform->fileChoosersShown[0].folder, "/home/user/banks");
     EXPECT_EQ(platform->fileChoosersShown[0].ext, "fxb");
     EXPECT_EQ(platform->fileChoosersShown[0].action, kFileSave);
+    EXPECT_EQ(platform->fileChoosersShown[0].title, "Save Bank");
 
-    bool called = false;
-    g->PromptForFile(file, folder, kFileOpen, "fxp",
-                     [&](const WDL_String& f, const WDL_String&) { called = !f.GetLength(); });
-    EXPECT_TRUE(called);
-    EXPECT_STREQ(file.Get(), "");
+    g->PromptForFile(WDL_String(""), WDL_String(""), kFileOpen, "fxp", remember);
+    EXPECT_EQ(file, "");
+    EXPECT_EQ(folder, "");
 
-    WDL_String dir("/tmp");
-    g->PromptForDirectory(dir);
-    EXPECT_STREQ(dir.Get(), "");
+    file = "unset";
+    g->PromptForDirectory(WDL_String("/tmp"), remember);
+    EXPECT_EQ(file, "");
+    EXPECT_EQ(platform->directoryChoosersShown, std::vector<std::string>{"/tmp"});
+}
+
+// A dialog stays open while the user thinks: asking for another brings the open one to the
+// front and drops the new request; the answer then reaches the first asker only, and closing
+// the editor drops an open dialog without an answer.
+TEST_F(Services, OneDialogAtATimeAndNoAnswerAfterTheEditorClosed)
+{
+    platform->HoldDialogs(true);
+    std::vector<std::string> answers;
+    g->ShowMessageBox("first", "", kMB_YESNO,
+                      [&](int r) { answers.push_back("box " + std::to_string(r)); });
+    EXPECT_TRUE(g->DialogOpen());
+    g->ShowMessageBox("second", "", kMB_OK, [&](int) { answers.push_back("second"); });
+    g->PromptForFile(WDL_String(""), WDL_String(""), kFileOpen, "fxb",
+                     [&](const WDL_String&, const WDL_String&) { answers.push_back("file"); });
+    EXPECT_EQ(platform->raises, 2);
+    EXPECT_EQ(platform->messageBoxesShown.size(), 1u);
+    EXPECT_TRUE(platform->fileChoosersShown.empty());
+    EXPECT_TRUE(answers.empty());
+
+    platform->AnswerMessageBox(kYES);
+    EXPECT_EQ(answers, std::vector<std::string>{"box 6"});
+    EXPECT_FALSE(g->DialogOpen());
+
+    g->PromptForFile(WDL_String(""), WDL_String(""), kFileOpen, "fxb",
+                     [&](const WDL_String& f, const WDL_String&)
+                     { answers.push_back(std::string("file ") + f.Get()); });
+    EXPECT_TRUE(g->DialogOpen());
+    g->CloseWindow();
+    platform->AnswerChooser("/late.fxb");
+    EXPECT_EQ(answers, std::vector<std::string>{"box 6"});
 }
 
 TEST_F(Services, OpenURLAsksFirstOnlyWhenGivenAConfirmation)
 {
     EXPECT_TRUE(g->OpenURL("https://example.org"));
     platform->QueueMessageBoxResult(kNO);
-    EXPECT_FALSE(g->OpenURL("https://example.org/2", "Title", "Open it?"));
-    EXPECT_EQ(platform->urlsOpened, (std::vector<std::string>{"https://example.org"}));
+    g->OpenURL("https://example.org/2", "Title", "Open it?");
+    platform->QueueMessageBoxResult(kYES);
+    g->OpenURL("https://example.org/3", "Title", "Open it?");
+    EXPECT_EQ(platform->urlsOpened,
+              (std::vector<std::string>{"https://example.org", "https://example.org/3"}));
 }
 
 } // namespace

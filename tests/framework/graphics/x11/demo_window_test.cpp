@@ -369,8 +369,15 @@ TEST_F(DemoWindow, TextFieldAndMessageBox)
     XDo({"type", "xyz"});
     XDo({"key", "Escape"});
     ClickAt("300", "216"); // Message
+    EXPECT_EQ(sDemo->WaitForLine("message "), "message shown") << "the click returned at once";
     WaitForWindow("tarn-message");
-    XDo({"key", "Return"}); // the first button, Yes
+    // The box does not hold the editor's loop: a knob still turns while it is open.
+    XDo({"mousemove", "--window", sWindow, "72", "102", "mousedown", "1"});
+    XDo({"mousemove_relative", "--", "0", "-8"});
+    XDo({"mouseup", "1"});
+    EXPECT_NE(sDemo->WaitForLine("param 0 "), "");
+    WaitForWindow("tarn-message");
+    XDo({"search", "--classname", "tarn-message", "windowfocus", "--sync", "key", "Return"});
     EXPECT_EQ(sDemo->WaitForLine("message "), "message 6");
     for (const std::string& line : sDemo->Drain(200))
         EXPECT_NE(line.rfind("text ", 0), 0u) << "a cancelled field reports nothing";
