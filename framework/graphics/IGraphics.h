@@ -228,6 +228,8 @@ public:
                  const char* confirmMsg = nullptr, const char* errMsgOnFailure = nullptr);
 
 private:
+    // True (and the open dialog brought to the front) while a dialog is open. UI thread.
+    bool RaiseOpenDialog();
     void DrawControl(IControl& control);
     void BeginBlend(const IBlend* pBlend);
     void SetSourceColor(const IColor& color);

@@ -102,16 +102,20 @@ void IGraphics::ShowMessageBox(const char* str, const char* caption, EMsgBoxType
                               });
 }
 
+// One dialog at a time: a chooser asked for while a dialog is open brings that one forward.
+bool IGraphics::RaiseOpenDialog()
+{
+    ReleaseMouseCapture();
+    if (!mPlatform->DialogOpen()) return false;
+    mPlatform->RaiseDialog();
+    return true;
+}
+
 void IGraphics::PromptForFile(const WDL_String& fileName, const WDL_String& path,
                               EFileAction action, const char* ext,
                               IFileDialogCompletionHandlerFunc completion, const char* title)
 {
-    ReleaseMouseCapture();
-    if (mPlatform->DialogOpen())
-    {
-        mPlatform->RaiseDialog();
-        return;
-    }
+    if (RaiseOpenDialog()) return;
     IFileRequest request;
     request.action = action;
     request.title = title ? title : "";
@@ -134,12 +138,7 @@ void IGraphics::PromptForFile(const WDL_String& fileName, const WDL_String& path
 void IGraphics::PromptForDirectory(const WDL_String& dir,
                                    IFileDialogCompletionHandlerFunc completion, const char* title)
 {
-    ReleaseMouseCapture();
-    if (mPlatform->DialogOpen())
-    {
-        mPlatform->RaiseDialog();
-        return;
-    }
+    if (RaiseOpenDialog()) return;
     IFileRequest request;
     request.directory = true;
     request.title = title ? title : "";

@@ -4,6 +4,7 @@
 // touched and no state is shared without a hand-over.
 
 #include "host/vst3host.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/xvfb.h"
 
 #include <gtest/gtest.h>
@@ -23,29 +24,6 @@ using namespace Steinberg::Vst;
 
 namespace
 {
-
-// Sets an environment variable for the life of the object.
-class ScopedEnv
-{
-public:
-    ScopedEnv(const char* name, const std::string& value) : mName(name)
-    {
-        if (const char* old = std::getenv(name)) mOld = old, mHadOld = true;
-        setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv()
-    {
-        if (mHadOld)
-            setenv(mName, mOld.c_str(), 1);
-        else
-            unsetenv(mName);
-    }
-
-private:
-    const char* mName;
-    std::string mOld;
-    bool mHadOld = false;
-};
 
 // Renders blocks back to back: a chord that changes every few blocks and automation of two
 // parameters, as a host's audio thread does while the user opens and closes the editor.

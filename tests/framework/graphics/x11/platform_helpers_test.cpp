@@ -6,6 +6,7 @@
 #include "framework/graphics/platform/MessageText.h"
 #include "framework/graphics/platform/PollRunLoop.h"
 #include "framework/timer.h"
+#include "tests/support/scoped_env.h"
 
 #include <gtest/gtest.h>
 
@@ -318,30 +319,6 @@ public:
         return args;
     }
     std::string path;
-};
-
-// Sets an environment variable for the life of the object.
-class ScopedEnv
-{
-public:
-    ScopedEnv(const char* name, const std::string& value) : mName(name)
-    {
-        if (const char* old = std::getenv(name)) mOld = old;
-        mHad = std::getenv(name) != nullptr;
-        setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv()
-    {
-        if (mHad)
-            setenv(mName, mOld.c_str(), 1);
-        else
-            unsetenv(mName);
-    }
-
-private:
-    const char* mName;
-    std::string mOld;
-    bool mHad = false;
 };
 
 FileChooserChain::State RunChain(FileChooserChain& chain)
