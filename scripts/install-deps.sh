@@ -11,7 +11,6 @@ packages=(
     libsndfile1-dev                   # tarn-render's WAV, RF64 and FLAC output
     libcurl4-openssl-dev              # the online version check (HTTPS)
     libsystemd-dev                    # build: sd-bus, the desktop's file-chooser portal
-    dbus-daemon                       # tests only: a private session bus for a fake portal
     fonts-roboto-unhinted
 )
 test_packages=(
@@ -19,6 +18,7 @@ test_packages=(
     libgtest-dev libgmock-dev googletest
     libbenchmark-dev
     xvfb xauth xdotool imagemagick    # the editor's windows under a virtual X server
+    dbus-daemon                       # a private session bus for a fake file-chooser portal
     ardour                            # its VST 3 scanner checks the bundle
 )
 
