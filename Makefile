@@ -7,6 +7,9 @@ SANITIZE := build/sanitize
 THREADS := build/threads
 # The sanitizer builds compile at -O1 with line tables only: the reports keep their function,
 # file and line, and the compiler spends a fraction of the time of -O2 with full debug info.
+# Ninja when it is there (scripts/install-deps.sh installs it); a build folder keeps the generator
+# it was made with.
+configure = cmake -S $(1) -B $(2) $(if $(wildcard $(2)/CMakeCache.txt),,$(if $(shell command -v ninja),-G Ninja))
 SANITIZER_BUILD := -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	"-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
 
@@ -15,12 +18,12 @@ SANITIZER_BUILD := -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 all: build
 
 build:
-	cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release
+	$(call configure,.,$(RELEASE)) -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(RELEASE) -j$(JOBS)
 
 # The bundle and the renderer alone: no test or benchmark is compiled.
 bundle:
-	cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release
+	$(call configure,.,$(RELEASE)) -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(RELEASE) -j$(JOBS) --target tarn_vst3_module tarn-render tarn-make-demo-midi
 
 test: check-includes test-sanitize test-threads test-fuzz test-release
@@ -33,13 +36,13 @@ test-sanitize test-threads test-fuzz test-release: check-includes
 
 # Address and UndefinedBehaviour sanitizers over every test.
 test-sanitize:
-	cmake -S . -B $(SANITIZE) $(SANITIZER_BUILD) -DTARN_SANITIZE=address,undefined -DTARN_BUILD_BENCH=OFF
+	$(call configure,.,$(SANITIZE)) $(SANITIZER_BUILD) -DTARN_SANITIZE=address,undefined -DTARN_BUILD_BENCH=OFF
 	cmake --build $(SANITIZE) -j$(JOBS)
 	ctest --test-dir $(SANITIZE) --output-on-failure -j$(JOBS)
 
 # The threading tests under ThreadSanitizer.
 test-threads:
-	cmake -S . -B $(THREADS) $(SANITIZER_BUILD) -DTARN_SANITIZE=thread -DTARN_BUILD_BENCH=OFF
+	$(call configure,.,$(THREADS)) $(SANITIZER_BUILD) -DTARN_SANITIZE=thread -DTARN_BUILD_BENCH=OFF
 	cmake --build $(THREADS) --target thread_tests -j$(JOBS)
 	ctest --test-dir $(THREADS) -L thread --output-on-failure
 
@@ -63,18 +66,21 @@ bench: build
 
 # libFuzzer (clang) on the program-file, bank-file and state-chunk readers, FUZZ_SECONDS each,
 # under the address and undefined-behaviour sanitizers; new inputs stay in build/fuzz/corpus.
+# A fuzzer runs on one core: as many run at once as there are jobs.
 FUZZ := build/fuzz
 FUZZ_SECONDS ?= 45
+FUZZ_READERS := program bank state
 fuzz:
-	CC=clang CXX=clang++ cmake -S tests/fuzz -B $(FUZZ) $(SANITIZER_BUILD)
-	cmake --build $(FUZZ) -j$(JOBS) --target tarn_fuzz_program tarn_fuzz_bank tarn_fuzz_state tarn_fuzz_seeds
+	CC=clang CXX=clang++ $(call configure,tests/fuzz,$(FUZZ)) $(SANITIZER_BUILD)
+	cmake --build $(FUZZ) -j$(JOBS) --target $(FUZZ_READERS:%=tarn_fuzz_%) tarn_fuzz_seeds
 	$(FUZZ)/tarn_fuzz_seeds $(FUZZ)/corpus
-	for reader in program bank state; do \
-		$(FUZZ)/tarn_fuzz_$$reader -max_total_time=$(FUZZ_SECONDS) -max_len=16384 -timeout=10 \
-			-print_final_stats=1 $(FUZZ)/corpus/$$reader > $(FUZZ)/$$reader.log 2>&1 \
-			|| { tail -n 60 $(FUZZ)/$$reader.log; exit 1; }; \
-		echo "fuzz $$reader: $$(grep -E '^Done [0-9]+ runs' $(FUZZ)/$$reader.log), no crash"; \
-	done
+	$(MAKE) --no-print-directory -j$(JOBS) $(FUZZ_READERS:%=fuzz-run-%)
+
+fuzz-run-%:
+	@$(FUZZ)/tarn_fuzz_$* -max_total_time=$(FUZZ_SECONDS) -max_len=16384 -timeout=10 \
+		-print_final_stats=1 $(FUZZ)/corpus/$* > $(FUZZ)/$*.log 2>&1 \
+		|| { tail -n 60 $(FUZZ)/$*.log; exit 1; }
+	@echo "fuzz $*: $$(grep -E '^Done [0-9]+ runs' $(FUZZ)/$*.log), no crash"
 
 # The fuzzers once more in every test run, 20 seconds per reader.
 test-fuzz:

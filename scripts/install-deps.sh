@@ -6,7 +6,7 @@
 set -euo pipefail
 
 packages=(
-    build-essential cmake make pkg-config python3
+    build-essential cmake make ninja-build pkg-config python3
     libcairo2-dev libfreetype-dev libx11-dev libstb-dev
     libsndfile1-dev                   # tarn-render's WAV, RF64 and FLAC output
     libcurl4-openssl-dev              # the online version check (HTTPS)

@@ -53,7 +53,7 @@ struct ReferenceBank
         }
     }
 
-    // The bank's sum for a stereo input that sits in one group only.
+    // Adds the bank's sum for a stereo input that sits in one group only onto acc.
     void process(int group, const double x[2], double acc[2])
     {
         for (int k = 0; k < kFilters; ++k)
@@ -61,8 +61,8 @@ struct ReferenceBank
             const double in[2] = {kWeight[k][group] * x[0], kWeight[k][group] * x[1]};
             double out[2];
             f[k]->process(in, out);
-            acc[0] = k == 0 ? out[0] : acc[0] + out[0];
-            acc[1] = k == 0 ? out[1] : acc[1] + out[1];
+            acc[0] += out[0];
+            acc[1] += out[1];
         }
     }
 };
@@ -81,7 +81,7 @@ void expectMatchesReference(PreFilter& pf, ReferenceBank& ref, int group, int n,
         groups[group][1] = x[1];
         double outL = 0.25, outR = -0.25;
         pf.processAdd(groups, outL, outR, level);
-        double acc[2];
+        double acc[2] = {0.0, 0.0};
         ref.process(group, x, acc);
         ASSERT_NEAR(outL, 0.25 + level * acc[0], tol) << what << " group " << group << " at " << i;
         ASSERT_NEAR(outR, -0.25 + level * acc[1], tol) << what << " group " << group << " at " << i;
