@@ -13,8 +13,7 @@
 namespace
 {
 
-constexpr double kPi = 3.141592653589793;
-const double kRates[] = {44100.0, 48000.0, 96000.0};
+const double kFilterRates[] = {44100.0, 48000.0, 96000.0};
 
 enum class Type
 {
@@ -118,13 +117,13 @@ TEST(Filter, MeasuredGainsMatchTheirDesigns)
         {Type::BandPass, 1160.0, 0.7071067811865476, kDC, 0.0},
         {Type::BandPass, 1160.0, 0.7071067811865476, kNyquist, 0.0},
     };
-    for (double fs : kRates)
+    for (double fs : kFilterRates)
     {
         for (const Case& c : cases)
         {
             auto f = make(c.type, fs, c.f, c.q);
             const auto h = impulseResponse(*f, 1 << 15);
-            const double wf = 2.0 * kPi * c.f / fs;
+            const double wf = 2.0 * M_PI * c.f / fs;
             double w = 0.0;
             switch (c.probe)
             {
@@ -132,7 +131,7 @@ TEST(Filter, MeasuredGainsMatchTheirDesigns)
                 w = 0.0;
                 break;
             case kNyquist:
-                w = kPi;
+                w = M_PI;
                 break;
             case kCutoff:
                 w = wf;
@@ -151,7 +150,7 @@ TEST(Filter, MeasuredGainsMatchTheirDesigns)
 // The band-pass has its maximum, 0 dB, at the centre frequency for any q.
 TEST(Filter, BandPassPeaksAtItsCentre)
 {
-    for (double fs : kRates)
+    for (double fs : kFilterRates)
     {
         for (double fc : {500.0, 1160.0, 12000.0})
         {
@@ -159,10 +158,10 @@ TEST(Filter, BandPassPeaksAtItsCentre)
             {
                 auto f = make(Type::BandPass, fs, fc, q);
                 const auto h = impulseResponse(*f, 1 << 15);
-                const double centre = gainAt(h, 2.0 * kPi * fc / fs);
+                const double centre = gainAt(h, 2.0 * M_PI * fc / fs);
                 EXPECT_NEAR(centre, 1.0, 1e-6) << fs << " " << fc << " " << q;
                 for (double ratio : {0.5, 0.8, 0.95, 0.99, 1.01, 1.05, 1.25, 1.5})
-                    EXPECT_LT(gainAt(h, 2.0 * kPi * fc * ratio / fs), centre)
+                    EXPECT_LT(gainAt(h, 2.0 * M_PI * fc * ratio / fs), centre)
                         << fs << " " << fc << " " << q << " at " << ratio;
             }
         }

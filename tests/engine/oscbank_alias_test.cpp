@@ -13,7 +13,7 @@
 namespace
 {
 
-constexpr double kRates[] = {44100.0, 48000.0, 96000.0, 192000.0};
+constexpr double kAliasRates[] = {44100.0, 48000.0, 96000.0, 192000.0};
 
 // The wave set of every note as the increment of the untuned note alone chose it, recorded
 // from that rule at each rate. Notes whose sets hold no partial at or above half the rate
@@ -127,7 +127,7 @@ size_t analysisLength(double fs, double f0)
 // tuning (the top of a one-semitone vibrato reaches the same pitches).
 TEST(OscBankAliasing, NoNoteFoldsAPartialAboveMinus60dBFS)
 {
-    for (double fs : kRates)
+    for (double fs : kAliasRates)
     {
         for (const Tuning& tuning : kTunings)
         {
@@ -162,7 +162,7 @@ TEST(OscBankAliasing, WaveSetIsTheFullestThatStaysBelowHalfTheRate)
 {
     for (size_t r = 0; r < 4; ++r)
     {
-        const double fs = kRates[r];
+        const double fs = kAliasRates[r];
         for (const Tuning& tuning : kTunings)
         {
             auto b = std::make_unique<Bank>(fs, tuning);

@@ -47,10 +47,10 @@ const Sweep kSweeps[] = {
 };
 
 // Fourth-order Butterworth low-pass (two biquads) at `hz`.
-class LowPass
+class OnePoleLowPass
 {
 public:
-    explicit LowPass(double hz)
+    explicit OnePoleLowPass(double hz)
     {
         const double q[2] = {0.5411961001461970, 1.3065629648763766};
         for (int s = 0; s < 2; ++s)
@@ -206,7 +206,7 @@ TEST(OscBankWaveSets, ASweepAcrossAWaveSetChangeLeavesNoStep)
 
             // Below the fundamental (a fifth of it, and at most 40 Hz) the note has nothing.
             const double f0 = 440.0 * std::pow(2.0, (note - 69) / 12.0);
-            LowPass lowPass(std::min(40.0, f0 / 5.0));
+            OnePoleLowPass lowPass(std::min(40.0, f0 / 5.0));
             const size_t switchSample = static_cast<size_t>(at) * kBlock;
             double before = 0.0, after = 0.0;
             for (size_t i = 0; i < swept.out.size(); ++i)

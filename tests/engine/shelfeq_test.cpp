@@ -10,8 +10,7 @@
 namespace
 {
 
-constexpr double kPi = 3.141592653589793;
-const double kRates[] = {44100.0, 48000.0, 96000.0};
+const double kShelfRates[] = {44100.0, 48000.0, 96000.0};
 
 ShelfEQ makeShelf(bool low, double fs, double f, double dB)
 {
@@ -72,7 +71,7 @@ TEST(ShelfEQ, GainsAtDcAndNyquist)
         {true, 480.0, 0.0, 1.0, 1.0},
         {false, 800.0, 0.0, 1.0, 1.0},
     };
-    for (double fs : kRates)
+    for (double fs : kShelfRates)
     {
         for (const Case& c : cases)
         {
@@ -83,7 +82,7 @@ TEST(ShelfEQ, GainsAtDcAndNyquist)
             {
                 EXPECT_NEAR(gainAt(h[ch], 0.0) / c.dc, 1.0, 1e-6)
                     << (c.low ? "low " : "high ") << c.dB << " dB, fs " << fs << " ch " << ch;
-                EXPECT_NEAR(gainAt(h[ch], kPi) / c.nyquist, 1.0, 1e-6)
+                EXPECT_NEAR(gainAt(h[ch], M_PI) / c.nyquist, 1.0, 1e-6)
                     << (c.low ? "low " : "high ") << c.dB << " dB, fs " << fs << " ch " << ch;
             }
         }
@@ -94,7 +93,7 @@ TEST(ShelfEQ, GainsAtDcAndNyquist)
 // A 0 dB shelf is flat on its own and passes the signal unchanged.
 TEST(ShelfEQ, CutUndoesBoostAndZeroIsFlat)
 {
-    for (double fs : kRates)
+    for (double fs : kShelfRates)
     {
         for (bool low : {true, false})
         {
@@ -107,7 +106,7 @@ TEST(ShelfEQ, CutUndoesBoostAndZeroIsFlat)
                 impulseResponse({&boost, &cut}, 1 << 14, h);
                 for (double hz = 20.0; hz < 0.45 * fs; hz *= 1.25)
                 {
-                    const double level = 20.0 * std::log10(gainAt(h[0], 2.0 * kPi * hz / fs));
+                    const double level = 20.0 * std::log10(gainAt(h[0], 2.0 * M_PI * hz / fs));
                     EXPECT_NEAR(level, 0.0, 0.01)
                         << (low ? "low " : "high ") << dB << " dB, fs " << fs << " at " << hz;
                 }

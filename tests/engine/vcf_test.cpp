@@ -10,7 +10,6 @@
 namespace
 {
 
-constexpr double kPi = 3.141592653589793;
 
 // Pitch index whose frequency lies closest to hz.
 int indexOf(double hz)
@@ -186,8 +185,8 @@ TEST_F(VCFTest, IndexClampsToTheTable)
         EXPECT_DOUBLE_EQ(f.stageGain, g / (1.0 + g)) << c.index;
         EXPECT_DOUBLE_EQ(f.beta3, -1.0 / (1.0 + g)) << c.index;
     }
-    EXPECT_DOUBLE_EQ(table->freq2tanW[0], std::tan(8.176 * kPi / kFs));
-    EXPECT_DOUBLE_EQ(table->freq2tanW[17280], std::tan(19912.127 * kPi / kFs));
+    EXPECT_DOUBLE_EQ(table->freq2tanW[0], std::tan(8.176 * M_PI / kFs));
+    EXPECT_DOUBLE_EQ(table->freq2tanW[17280], std::tan(19912.127 * M_PI / kFs));
 }
 
 struct RateCase
@@ -211,7 +210,7 @@ TEST_P(VCFTableRate, TableIsFinitePositiveAndRisingAndTheTopFilterStable)
         ASSERT_GT(table->freq2tanW[i], 0.0) << i;
         ASSERT_GE(table->freq2tanW[i], i > 0 ? table->freq2tanW[i - 1] : 0.0) << i;
     }
-    const double exact = std::tan(19912.127 * kPi / c.fs);
+    const double exact = std::tan(19912.127 * M_PI / c.fs);
     if (c.topBounded)
     {
         EXPECT_LT(table->freq2tanW[VCF::kMaxIndex], 100.0);

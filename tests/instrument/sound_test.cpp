@@ -14,14 +14,13 @@ using namespace iplug;
 namespace
 {
 
-constexpr double kRate = 48000.0;
 constexpr int kBlock = 512;
 
 // Middle C on the VCF path alone, the resonant low-pass swept by the modulator over 5.6
 // octaves, the cutoff parameter at `cutoff`.
 std::unique_ptr<OfflineRenderer> vcfSweep(int source, double depth, double cutoff, double rate)
 {
-    auto r = startedInstrument(kRate, kBlock);
+    auto r = startedInstrument(kTestSampleRate, kBlock);
     r->stop();
     TARN& plug = r->plug();
     for (int level :
@@ -39,7 +38,7 @@ std::unique_ptr<OfflineRenderer> vcfSweep(int source, double depth, double cutof
     setPlain(plug, kModulatorSource, source);
     setPlain(plug, kModulatorRate, rate);
     setPlain(plug, kModulatorDepth, depth);
-    r->start(kRate, kBlock);
+    r->start(kTestSampleRate, kBlock);
     return r;
 }
 
@@ -54,9 +53,9 @@ double stepEnergyDb(const std::vector<double>& x)
 {
     constexpr size_t kFrame = 4096;
     const double f0 = 261.626;
-    const size_t first = static_cast<size_t>((kSweepStart + 0.05) * kRate);
-    const size_t last = static_cast<size_t>((kSweepStart + kSweepSeconds - 0.05) * kRate);
-    const double binHz = kRate / kFrame;
+    const size_t first = static_cast<size_t>((kSweepStart + 0.05) * kTestSampleRate);
+    const size_t last = static_cast<size_t>((kSweepStart + kSweepSeconds - 0.05) * kTestSampleRate);
+    const double binHz = kTestSampleRate / kFrame;
     std::vector<double> frames;
     for (size_t from = first; from + kFrame <= last; from += kFrame / 2)
     {
@@ -79,7 +78,7 @@ std::vector<double> renderSweep(OfflineRenderer& r, const std::vector<IMidiMsg>&
     std::vector<IMidiMsg> midi = {noteOn(0, kNote, 100)};
     midi.insert(midi.end(), controllers.begin(), controllers.end());
     std::vector<double> left, right;
-    r.render(static_cast<int>((kSweepStart + kSweepSeconds + 0.2) * kRate), kBlock, midi, left,
+    r.render(static_cast<int>((kSweepStart + kSweepSeconds + 0.2) * kTestSampleRate), kBlock, midi, left,
              right);
     return left;
 }
@@ -98,7 +97,7 @@ TEST(ModulationWheel, SweepIsAsCleanAsTheModulatorsOwn)
     for (int value = 0; value <= 127; ++value)
     {
         const double at = kSweepStart + kSweepSeconds * value / 127.0;
-        controllers.push_back(controller(static_cast<int>(at * kRate), 1, value));
+        controllers.push_back(controller(static_cast<int>(at * kTestSampleRate), 1, value));
     }
     const std::vector<double> swept = renderSweep(*wheel, controllers);
     const double wheelDb = stepEnergyDb(swept);
@@ -113,12 +112,12 @@ TEST(ModulationWheel, SweepIsAsCleanAsTheModulatorsOwn)
 // A new wheel value is reached in equal steps over eight control blocks, exactly.
 TEST(ModulationWheel, GlidesToEachValueOverEightControlBlocks)
 {
-    auto r = startedInstrument(kRate, 48);
+    auto r = startedInstrument(kTestSampleRate, 48);
     r->stop();
     setPlain(r->plug(), kModulatorSource, 1);
     setPlain(r->plug(), kModulatorDestination, 0);
     setPlain(r->plug(), kModulatorDepth, 1.0);
-    r->start(kRate, 48);
+    r->start(kTestSampleRate, 48);
     std::vector<double> left, right;
     std::vector<double> seen;
     for (int value : {127, 0})

@@ -14,7 +14,6 @@
 namespace
 {
 
-constexpr double kRate = 48000.0;
 
 iplug::IMidiMsg bend(int offset, int value14)
 {
@@ -56,7 +55,7 @@ void darkVcfPatch(TARN& plug)
 
 std::unique_ptr<OfflineRenderer> instrumentWith(void (*patch)(TARN&))
 {
-    auto r = startedInstrument(kRate, 512);
+    auto r = startedInstrument(kTestSampleRate, 512);
     patch(r->plug());
     settle(*r);
     return r;
@@ -86,7 +85,7 @@ std::vector<double> upwardCrossings(const std::vector<double>& x, size_t from, s
 // sine, whose zero crossings linear interpolation finds to a tiny fraction of a sample.
 std::vector<double> lowPassed(std::vector<double> x, double hz)
 {
-    const double w = 2.0 * M_PI * hz / kRate, alpha = std::sin(w) / (2.0 * 0.7071067811865476);
+    const double w = 2.0 * M_PI * hz / kTestSampleRate, alpha = std::sin(w) / (2.0 * 0.7071067811865476);
     const double a0 = 1.0 + alpha, a1 = -2.0 * std::cos(w) / a0, a2 = (1.0 - alpha) / a0;
     const double b0 = (1.0 - std::cos(w)) / 2.0 / a0, b1 = 2.0 * b0, b2 = b0;
     for (int stage = 0; stage < 4; ++stage)
@@ -105,7 +104,7 @@ std::vector<double> lowPassed(std::vector<double> x, double hz)
 double meanFrequency(const std::vector<double>& x, size_t from, size_t to)
 {
     const std::vector<double> t = upwardCrossings(x, from, to);
-    return t.size() < 2 ? 0.0 : (t.size() - 1) * kRate / (t.back() - t.front());
+    return t.size() < 2 ? 0.0 : (t.size() - 1) * kTestSampleRate / (t.back() - t.front());
 }
 
 double cents(double ratio)
@@ -120,7 +119,7 @@ double spectralCentroid(const std::vector<double>& x, size_t from, size_t n)
     double weighted = 0.0, total = 0.0;
     for (size_t k = 1; k < amp.size(); ++k)
     {
-        const double hz = k * kRate / n;
+        const double hz = k * kTestSampleRate / n;
         if (hz > 12000.0) break;
         weighted += hz * amp[k];
         total += amp[k];
@@ -206,7 +205,7 @@ TEST(PitchBend, ASweptBendShowsNoStepInThePitchTrack)
     std::vector<double> track, when; // cents, and where each point starts
     for (size_t k = kPeriods; k < t.size(); k += kPeriods)
     {
-        track.push_back(1200.0 * std::log2(kPeriods * kRate / (t[k] - t[k - kPeriods])));
+        track.push_back(1200.0 * std::log2(kPeriods * kTestSampleRate / (t[k] - t[k - kPeriods])));
         when.push_back(t[k - kPeriods]);
     }
     // Speed between neighbouring points, in cents per second, over the sweep's steady middle.
@@ -216,7 +215,7 @@ TEST(PitchBend, ASweptBendShowsNoStepInThePitchTrack)
     {
         if (when[j - 1] < start + 5 * spacing || when[j] > start + (messages - 5) * spacing)
             continue;
-        const double speed = (track[j] - track[j - 1]) * kRate / (when[j] - when[j - 1]);
+        const double speed = (track[j] - track[j - 1]) * kTestSampleRate / (when[j] - when[j - 1]);
         fastest = std::max(fastest, speed);
         slowest = std::min(slowest, speed);
         sum += speed;
@@ -382,7 +381,7 @@ TEST(Expression, AProgramChosenInTheEditorOrByTheHostReturnsToRest)
 
 TEST(Expression, SettingsAreClamped)
 {
-    auto r = startedInstrument(kRate, 512);
+    auto r = startedInstrument(kTestSampleRate, 512);
     TARN& plug = r->plug();
     EXPECT_EQ(plug.pitchBendRange(), 2);
     EXPECT_EQ(plug.pressureToBrightness(), 0.5);

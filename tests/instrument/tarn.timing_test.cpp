@@ -14,7 +14,6 @@
 namespace
 {
 
-constexpr double kRate = 48000.0;
 constexpr int kL = 48;             // control block at 48 kHz
 constexpr int kNoteSpacing = 1500; // a note and its release fit well inside it
 constexpr int kNoteLength = 300;
@@ -69,9 +68,9 @@ struct Rendered
 // block that contains their time.
 Rendered renderScript(const std::function<int(int)>& blockSize)
 {
-    auto r = startedInstrument(kRate, 4800);
+    auto r = startedInstrument(kTestSampleRate, 4800);
     rawAndInstant(*r);
-    r->start(kRate, 4800);
+    r->start(kTestSampleRate, 4800);
 
     const std::vector<TimedNote> notes = noteScript();
     struct Event

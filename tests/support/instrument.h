@@ -19,6 +19,9 @@ inline std::string testSettingsFolder()
     return folder;
 }
 
+// The sample rate the instrument's tests render at unless they need another.
+constexpr double kTestSampleRate = 48000.0;
+
 inline iplug::InstanceInfo testInstanceInfo()
 {
     iplug::InstanceInfo info;

@@ -15,7 +15,7 @@ using namespace Steinberg::Vst;
 namespace
 {
 
-constexpr ParamID kMasterVolume = 1;
+constexpr ParamID kMasterVolumeId = 1;
 
 double noteHz(int note)
 {
@@ -34,7 +34,7 @@ void queueBusyBlock(tarnhost::Instance& in, int block)
     Event off = tarnhost::EventList::noteOff(300, 0, 40 + (block + 20) % 40);
     in.inputEvents.addEvent(on);
     in.inputEvents.addEvent(off);
-    in.inputChanges.add(kMasterVolume, 10, 0.4 + 0.01 * (block % 10));
+    in.inputChanges.add(kMasterVolumeId, 10, 0.4 + 0.01 * (block % 10));
     in.inputChanges.add(47, 20, 0.5);
     in.inputChanges.add(65538 + 1, 30, (block % 128) / 127.0); // modulation wheel
     in.inputChanges.add(65538 + 64, 35, block % 2);            // sustain pedal
@@ -215,15 +215,15 @@ TEST(VST3Processor, OnlyTheLastAutomationPointOfABlockApplies)
         p->add(tarnhost::EventList::noteOn(0, 0, 64, 0.9f));
     ramp.render(4800);
     direct.render(4800);
-    ramp.instance.inputChanges.add(kMasterVolume, 0, 1.0);
-    ramp.instance.inputChanges.add(kMasterVolume, 100, 0.0);
-    ramp.instance.inputChanges.add(kMasterVolume, 400, 0.1);
-    direct.instance.inputChanges.add(kMasterVolume, 0, 0.1);
+    ramp.instance.inputChanges.add(kMasterVolumeId, 0, 1.0);
+    ramp.instance.inputChanges.add(kMasterVolumeId, 100, 0.0);
+    ramp.instance.inputChanges.add(kMasterVolumeId, 400, 0.1);
+    direct.instance.inputChanges.add(kMasterVolumeId, 0, 0.1);
     const std::vector<double> a = ramp.render(512);
     const std::vector<double> b = direct.render(512);
     ASSERT_EQ(a, b);
     EXPECT_GT(Signal::peak(a), 0.0);
-    EXPECT_NEAR(ramp.instance.controller->getParamNormalized(kMasterVolume), 0.1, 1e-9);
+    EXPECT_NEAR(ramp.instance.controller->getParamNormalized(kMasterVolumeId), 0.1, 1e-9);
 }
 
 TEST(VST3Processor, SetParamNormalizedReachesTheEngineOnlyThroughProcess)
@@ -232,11 +232,11 @@ TEST(VST3Processor, SetParamNormalizedReachesTheEngineOnlyThroughProcess)
     plugin.add(tarnhost::EventList::noteOn(0, 0, 64, 0.9f));
     plugin.render(4800);
     // The controller side takes the value at once...
-    ASSERT_EQ(plugin.instance.controller->setParamNormalized(kMasterVolume, 0.0), kResultOk);
-    EXPECT_EQ(plugin.instance.controller->getParamNormalized(kMasterVolume), 0.0);
+    ASSERT_EQ(plugin.instance.controller->setParamNormalized(kMasterVolumeId, 0.0), kResultOk);
+    EXPECT_EQ(plugin.instance.controller->getParamNormalized(kMasterVolumeId), 0.0);
     EXPECT_GT(Signal::peak(plugin.render(2048)), 0.01);
     // ...the engine when the host sends it with a block.
-    plugin.instance.inputChanges.add(kMasterVolume, 0, 0.0);
+    plugin.instance.inputChanges.add(kMasterVolumeId, 0, 0.0);
     plugin.render(512);
     EXPECT_EQ(Signal::peak(plugin.render(2048)), 0.0);
 }
