@@ -156,16 +156,20 @@ void App::TryConnect()
     mBufferSizeShown = mJack->BufferSize();
     std::printf("TARN: connected to JACK at %.0f Hz, %d frames per period\n", mJack->SampleRate(),
                 mJack->BufferSize());
-    if (mOptions.verbose)
-    {
-        for (const iplug::IPlugJack::Connection& c : mJack->Connections())
-            std::printf("TARN: %s %s\n",
-                        c.port == 0   ? "midi_in <-"
-                        : c.port == 1 ? "out_L ->"
-                                      : "out_R ->",
-                        c.other.c_str());
-    }
+    ShowConnections();
     std::fflush(stdout);
+}
+
+void App::ShowConnections()
+{
+    if (!mOptions.verbose || mJack->ConnectionsVersion() == mConnectionsShown) return;
+    mConnectionsShown = mJack->ConnectionsVersion();
+    std::printf("TARN: %zu connections\n", mJack->Connections().size());
+    for (const iplug::IPlugJack::Connection& c : mJack->Connections())
+    {
+        const char* port = c.port == 0 ? "midi_in <-" : c.port == 1 ? "out_L ->" : "out_R ->";
+        std::printf("TARN: %s %s\n", port, c.other.c_str());
+    }
 }
 
 void App::Tick()
@@ -195,6 +199,7 @@ void App::Tick()
             mBufferSizeShown = mJack->BufferSize();
             if (mOptions.verbose) std::printf("TARN: %d frames per period\n", mBufferSizeShown);
         }
+        ShowConnections();
         if (mOptions.verbose && mJack->Xruns() != mXrunsShown)
         {
             mXrunsShown = mJack->Xruns();
@@ -237,7 +242,8 @@ bool App::OpenWindow()
     }
     mWindowOpen = true;
     platform->SetCloseHandler([this] { mQuit = true; });
-    std::printf("TARN: window %p\n", mPlug->GetUI()->GetPlatform().GetWindowHandle());
+    std::printf("TARN: window %lu\n", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(
+                                          mPlug->GetUI()->GetPlatform().GetWindowHandle())));
     std::fflush(stdout);
     return true;
 }
@@ -290,6 +296,8 @@ int App::Run()
     mJack->Disconnect();
     CloseWindow();
     SaveNow();
+    if (mSaveError.empty() && mState->SavingAllowed())
+        std::printf("TARN: the state is saved in %s\n", mState->Path().c_str());
     return 0;
 }
 

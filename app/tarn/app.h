@@ -35,6 +35,7 @@ private:
     void Tick();    // JACK's state, reconnection, the window's title
     void SaveNow(); // the state file, when something changed
     void TryConnect();
+    void ShowConnections();                                // with --verbose, whenever they changed
     void Tell(const std::string& text, bool alsoInWindow); // stderr, and the window's box
     std::string NoServerText() const;
 
@@ -49,6 +50,7 @@ private:
     bool mToldNoServer = false;
     uint64_t mNextConnectMs = 0;
     uint32_t mXrunsShown = 0;
+    uint32_t mConnectionsShown = 0;
     int mBufferSizeShown = 0;
     std::string mTitle;
     std::string mSaveError; // the last failure to save, told once

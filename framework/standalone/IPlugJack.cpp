@@ -4,6 +4,7 @@
 #include <jack/midiport.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -83,6 +84,7 @@ bool IPlugJack::Connect()
         this);
     jack_set_xrun_callback(mClient, XrunCallback, this);
     jack_set_port_connect_callback(mClient, PortConnectCallback, this);
+    jack_set_port_registration_callback(mClient, PortRegistrationCallback, this);
 
     // The engine follows the server it now plays through: a new rate resets it, a larger
     // buffer only grows its buffers.
@@ -160,6 +162,7 @@ IPlugJack::PollResult IPlugJack::Poll()
         mRendering.store(usable);
         return PollResult::kRateChanged;
     }
+    if (mPortsAppeared.exchange(false)) RetryPendingConnections();
     if (mConnectionsChanged.exchange(false)) RecordConnections();
     return PollResult::kNothing;
 }
@@ -168,14 +171,9 @@ void IPlugJack::MakeConnections()
 {
     if (mConnectionsKnown)
     {
-        for (const Connection& c : mConnections)
-        {
-            const char* ours = jack_port_name(mPorts[c.port]);
-            if (c.port == kMidiPort)
-                jack_connect(mClient, c.other.c_str(), ours);
-            else
-                jack_connect(mClient, ours, c.other.c_str());
-        }
+        // The other programs may come back after us: what cannot be made yet waits for them.
+        mPendingConnections = mConnections;
+        RetryPendingConnections();
     }
     else if (mSettings.autoConnect)
     {
@@ -202,6 +200,20 @@ void IPlugJack::ConnectDefault()
     }
 }
 
+void IPlugJack::RetryPendingConnections()
+{
+    std::vector<Connection> stillMissing;
+    for (const Connection& c : mPendingConnections)
+    {
+        const char* ours = jack_port_name(mPorts[c.port]);
+        const int result = c.port == kMidiPort ? jack_connect(mClient, c.other.c_str(), ours)
+                                               : jack_connect(mClient, ours, c.other.c_str());
+        if (result != 0 && result != EEXIST) stillMissing.push_back(c);
+    }
+    mPendingConnections = std::move(stillMissing);
+    RecordConnections();
+}
+
 void IPlugJack::RecordConnections()
 {
     if (!mClient) return;
@@ -213,6 +225,13 @@ void IPlugJack::RecordConnections()
             connections.push_back({i, others[k]});
         if (others) jack_free(others);
     }
+    // Connections still waiting for their other port stay remembered.
+    connections.insert(connections.end(), mPendingConnections.begin(), mPendingConnections.end());
+    const auto same = [](const Connection& a, const Connection& b)
+    { return a.port == b.port && a.other == b.other; };
+    if (connections.size() != mConnections.size() ||
+        !std::equal(connections.begin(), connections.end(), mConnections.begin(), same))
+        ++mConnectionsVersion;
     mConnections = std::move(connections);
     mConnectionsKnown = true;
 }
@@ -237,12 +256,14 @@ int IPlugJack::Process(uint32_t nFrames)
             std::fill(out, out + nFrames, 0.f);
         return 0;
     }
+    if (mSettings.cycleHook) mSettings.cycleHook(true, mSettings.cycleHookArg);
     {
         IPlugAPIBase::AudioThreadScope audioThread(mApi);
         ReceiveMidi(jack_port_get_buffer(mPorts[kMidiPort], nFrames), nFrames);
         mDriver.ReceiveEditorMidi();
         mProcessor.ProcessBuffers(outputs, 2, static_cast<int>(nFrames));
     }
+    if (mSettings.cycleHook) mSettings.cycleHook(false, mSettings.cycleHookArg);
     mInProcess.store(false);
     return 0;
 }
@@ -298,6 +319,11 @@ int IPlugJack::XrunCallback(void* arg)
 {
     static_cast<IPlugJack*>(arg)->mXruns.fetch_add(1);
     return 0;
+}
+
+void IPlugJack::PortRegistrationCallback(jack_port_id_t, int registered, void* arg)
+{
+    if (registered) static_cast<IPlugJack*>(arg)->mPortsAppeared.store(true);
 }
 
 void IPlugJack::PortConnectCallback(jack_port_id_t, jack_port_id_t, int, void* arg)

@@ -33,6 +33,11 @@ struct JackSettings
     // At the first connection: the outputs to the first two physical playback ports and every
     // physical MIDI capture port to the input. Later connections restore the ones there were.
     bool autoConnect = true;
+    // Called in the audio thread at the start (true) and the end (false) of every cycle the
+    // engine renders, for measurements (CPU time, allocations); nullptr: none. Must itself
+    // neither allocate nor block.
+    void (*cycleHook)(bool starting, void* arg) = nullptr;
+    void* cycleHookArg = nullptr;
 };
 
 class IPlugJack
@@ -73,6 +78,8 @@ public:
     };
     // The connections the ports had when last looked at (kept while the server is away).
     const std::vector<Connection>& Connections() const { return mConnections; }
+    // Counts the changes of Connections().
+    uint32_t ConnectionsVersion() const { return mConnectionsVersion; }
     // The JACK API's own message of the last failure to connect.
     const std::string& LastError() const { return mLastError; }
 
@@ -84,12 +91,15 @@ private:
                                  void* arg); // JackInfoShutdownCallback
     static int XrunCallback(void* arg);
     static void PortConnectCallback(uint32_t a, uint32_t b, int connect, void* arg);
+    static void PortRegistrationCallback(uint32_t port, int registered, void* arg);
 
     int Process(uint32_t nFrames);
     void ReceiveMidi(void* buffer, uint32_t nFrames);
     void MakeConnections();
     void ConnectDefault();
     void RecordConnections();
+    // Remembered connections whose other port was not there yet are made once it appears.
+    void RetryPendingConnections();
     void CloseClient();
     // Main thread: no block renders from here until rendering is allowed again.
     void StopRendering();
@@ -105,13 +115,16 @@ private:
     std::atomic<bool> mSetUp{false};
     std::string mLastError;
     std::vector<Connection> mConnections;
+    std::vector<Connection> mPendingConnections;
     bool mConnectionsKnown = false;
+    uint32_t mConnectionsVersion = 0;
 
     std::atomic<bool> mRendering{false}; // the engine may render in the process callback
     std::atomic<bool> mInProcess{false}; // the process callback is looking at mRendering
     std::atomic<bool> mServerGone{false};
     std::atomic<uint32_t> mPendingRate{0}; // a new rate from the server, 0: none
     std::atomic<bool> mConnectionsChanged{false};
+    std::atomic<bool> mPortsAppeared{false};
     std::atomic<int> mBufferSize{0};
     std::atomic<uint32_t> mXruns{0};
     std::atomic<uint64_t> mCycles{0};

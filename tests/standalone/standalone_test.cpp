@@ -1,0 +1,440 @@
+// The standalone program `tarn` as a user runs it, against a JACK server of the test's own:
+// its sound against the VST 3 module's, buffer-size and server changes while it plays, its
+// state file, and (in this process) its JACK callback's allocations.
+
+#include "tests/framework/vst3/vst3_test_support.h"
+#include "tests/standalone/jack_test_support.h"
+#include "tests/support/alloc_counter.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/signal.h"
+#include "tests/tools/editor_e2e_support.h"
+
+#include "framework/IPlugDriver.h"
+#include "framework/standalone/IPlugJack.h"
+#include "instrument/tarn.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using jacktest::TestClients;
+namespace fs = std::filesystem;
+
+constexpr int kRate = 48000;
+constexpr int kPeriod = 256;
+constexpr int kA4 = 69;
+constexpr uint8_t kVelocity = 100;
+// The engine's control block at 48 kHz: note timing is exact to within one.
+constexpr int kControlBlock = kRate / 1000;
+constexpr int kSlowMs = 20000; // sanitizer builds on a busy machine
+
+std::vector<uint8_t> noteOn(int key)
+{
+    return {0x90, static_cast<uint8_t>(key), kVelocity};
+}
+std::vector<uint8_t> noteOff(int key)
+{
+    return {0x80, static_cast<uint8_t>(key), 0};
+}
+
+double db(double ratio)
+{
+    return 20.0 * std::log10(ratio);
+}
+
+// The first sample at or after `from` that is not silent.
+size_t onset(const std::vector<double>& x, size_t from = 0)
+{
+    for (size_t i = from; i < x.size(); ++i)
+        if (std::fabs(x[i]) > 1e-4) return i;
+    return x.size();
+}
+
+struct Reference
+{
+    std::vector<double> left, right;
+    size_t noteAt = 0;
+};
+
+// The note through the VST 3 module: default program, the same rate, velocity and blocks.
+Reference renderThroughModule(const std::string& home, int rate, int frames)
+{
+    ScopedEnv homeEnv("HOME", home);
+    vst3test::Plugin plugin(rate, kPeriod);
+    Reference ref;
+    ref.noteAt = 100;
+    plugin.add(
+        tarnhost::EventList::noteOn(static_cast<int>(ref.noteAt), 0, kA4, kVelocity / 127.f));
+    ref.left = plugin.render(frames, kPeriod, &ref.right);
+    return ref;
+}
+
+class Standalone : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!jacktest::JackServer::installed()) GTEST_SKIP() << "jackd is not installed";
+        static int run = 0;
+        const std::string id = std::to_string(getpid()) + "-" + std::to_string(++run);
+        mHome = std::string(TARN_BINARY_DIR) + "/test-settings/standalone-" + id;
+        fs::remove_all(mHome);
+        fs::create_directories(mHome);
+        mServer.reset(new jacktest::JackServer("tarn-test-" + id));
+        ASSERT_TRUE(mServer->start(kRate, kPeriod)) << "jackd did not start";
+    }
+
+    std::string settings() const { return mHome + "/.config/KettleToneMusic"; }
+    std::string statePath() const { return settings() + "/tarn-standalone.state"; }
+
+    // tarn --no-gui on our server, connected to nothing but what the test connects.
+    std::unique_ptr<e2e::ViewProcess> startTarn(std::vector<std::string> args = {},
+                                                const std::string& display = "")
+    {
+        args.insert(args.begin(), {"--server", mServer->name(), "--no-connect", "--verbose"});
+        if (display.empty()) args.insert(args.begin(), "--no-gui");
+        return std::make_unique<e2e::ViewProcess>(TARN_STANDALONE_PATH, mHome, display, args);
+    }
+
+    // Waits for the program's line "TARN: connected ...", the `nth` one (0-based).
+    static bool waitConnected(e2e::ViewProcess& tarn, size_t nth = 0)
+    {
+        size_t from = 0, index = 0;
+        std::string rest;
+        for (size_t i = 0; i <= nth; ++i, from = index + 1)
+            if (!tarn.waitFor("TARN: connected", rest, kSlowMs, from, &index)) return false;
+        return true;
+    }
+
+    // A held A4 recorded from its first frame on, `frames` long.
+    void playA4(TestClients& clients, size_t frames, std::vector<double>& left,
+                std::vector<double>& right, size_t& sentAt)
+    {
+        ASSERT_TRUE(clients.send({noteOn(kA4)}));
+        sentAt = clients.sentAt();
+        ASSERT_TRUE(clients.waitForFrames(sentAt + frames, kSlowMs));
+        left = clients.left(sentAt, frames);
+        right = clients.right(sentAt, frames);
+    }
+
+    std::string mHome;
+    std::unique_ptr<jacktest::JackServer> mServer;
+};
+
+// A4 on both outputs at 440 Hz, within 0.5 dB of the module's level for the same note and
+// program, starting within one control block of the frame it was sent at.
+TEST_F(Standalone, ANotePlaysAsThroughTheModule)
+{
+    auto tarn = startTarn();
+    ASSERT_TRUE(waitConnected(*tarn)) << ::testing::PrintToString(tarn->lines());
+    TestClients clients;
+    ASSERT_TRUE(clients.open(mServer->name()));
+    ASSERT_TRUE(clients.connectTo("TARN"));
+
+    constexpr size_t kFrames = kRate * 6 / 10;
+    std::vector<double> left, right;
+    size_t sentAt = 0;
+    playA4(clients, kFrames, left, right, sentAt);
+    const Reference ref = renderThroughModule(mHome, kRate, static_cast<int>(100 + kFrames));
+
+    const long delay = static_cast<long>(onset(left));
+    const long refDelay = static_cast<long>(onset(ref.left, ref.noteAt) - ref.noteAt);
+    EXPECT_LE(std::labs(delay - refDelay), kControlBlock)
+        << "onset " << delay << " frames after the note, the module's " << refDelay;
+
+    // 100 to 500 ms after the onset: the held tone.
+    const size_t from = static_cast<size_t>(delay) + kRate / 10;
+    const size_t count = kRate * 4 / 10;
+    const auto window = [&](const std::vector<double>& x, size_t at)
+    {
+        return std::vector<double>(x.begin() + static_cast<long>(at),
+                                   x.begin() + static_cast<long>(at + count));
+    };
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        SCOPED_TRACE(channel == 0 ? "left" : "right");
+        const std::vector<double> ours = window(channel == 0 ? left : right, from);
+        const std::vector<double> theirs =
+            window(channel == 0 ? ref.left : ref.right,
+                   ref.noteAt + static_cast<size_t>(refDelay) + kRate / 10);
+        EXPECT_NEAR(Signal::dominantFrequency(ours, 300.0, 600.0, kRate, 0.25), 440.0, 1.0);
+        ASSERT_GT(Signal::rms(theirs), 1e-3);
+        EXPECT_NEAR(db(Signal::rms(ours) / Signal::rms(theirs)), 0.0, 0.5);
+    }
+    EXPECT_EQ(tarn->stop(), 0);
+}
+
+// The server's buffer size changes while a chord is held: every note goes on sounding.
+TEST_F(Standalone, ABufferSizeChangeLosesNoHeldNote)
+{
+    auto tarn = startTarn();
+    ASSERT_TRUE(waitConnected(*tarn)) << ::testing::PrintToString(tarn->lines());
+    TestClients clients;
+    ASSERT_TRUE(clients.open(mServer->name()));
+    ASSERT_TRUE(clients.connectTo("TARN"));
+
+    const std::vector<int> chord = {57, 64, 69}; // A3 E4 A4
+    ASSERT_TRUE(clients.send({noteOn(chord[0]), noteOn(chord[1]), noteOn(chord[2])}));
+    const size_t sentAt = clients.sentAt();
+    constexpr size_t kHalf = kRate * 3 / 10;
+    ASSERT_TRUE(clients.waitForFrames(sentAt + kRate / 10 + kHalf, kSlowMs));
+    const std::vector<double> before = clients.left(sentAt + kRate / 10, kHalf);
+
+    ASSERT_EQ(jack_set_buffer_size(clients.client(), 1024), 0);
+    std::string rest;
+    ASSERT_TRUE(tarn->waitFor("TARN: 1024 frames per period", rest, kSlowMs))
+        << ::testing::PrintToString(tarn->lines());
+    const size_t changedAt = clients.frames();
+    ASSERT_TRUE(clients.waitForFrames(changedAt + kHalf, kSlowMs));
+    const std::vector<double> after = clients.left(changedAt, kHalf);
+
+    EXPECT_NEAR(db(Signal::rms(after) / Signal::rms(before)), 0.0, 1.0);
+    for (int key : chord)
+    {
+        const double hz = 440.0 * std::pow(2.0, (key - kA4) / 12.0);
+        EXPECT_NEAR(
+            db(Signal::magnitudeAt(after, hz, kRate) / Signal::magnitudeAt(before, hz, kRate)), 0.0,
+            3.0)
+            << "key " << key;
+    }
+    EXPECT_EQ(tarn->stop(), 0);
+}
+
+// The server goes away and comes back (at another rate): the program says so, reconnects with
+// its connections and plays at the right pitch.
+TEST_F(Standalone, AServerThatStopsAndReturnsIsPlayedAgain)
+{
+    auto tarn = startTarn();
+    ASSERT_TRUE(waitConnected(*tarn)) << ::testing::PrintToString(tarn->lines());
+    {
+        TestClients clients;
+        ASSERT_TRUE(clients.open(mServer->name()));
+        ASSERT_TRUE(clients.connectTo("TARN"));
+        // The program has seen its connections before the server goes.
+        std::string rest;
+        ASSERT_TRUE(tarn->waitFor("TARN: out_R -> recorder:in_R", rest, kSlowMs))
+            << ::testing::PrintToString(tarn->lines());
+    }
+    for (int rate : {kRate, 44100})
+    {
+        SCOPED_TRACE(rate);
+        const size_t lines = tarn->lineCount();
+        mServer->stop();
+        std::string rest;
+        ASSERT_TRUE(tarn->waitFor("TARN: The JACK server stopped.", rest, kSlowMs, lines))
+            << ::testing::PrintToString(tarn->lines());
+        EXPECT_NE(rest.find("Start JACK, or PipeWire"), std::string::npos) << rest;
+
+        ASSERT_TRUE(mServer->start(rate, kPeriod));
+        TestClients clients;
+        ASSERT_TRUE(clients.open(mServer->name()));
+        ASSERT_TRUE(tarn->waitFor("TARN: connected to JACK at " + std::to_string(rate), rest,
+                                  kSlowMs, lines))
+            << ::testing::PrintToString(tarn->lines());
+        // Its connections come back without the test's help.
+        ASSERT_TRUE(jacktest::waitUntil([&] { return clients.connected("TARN"); }, kSlowMs));
+
+        std::vector<double> left, right;
+        size_t sentAt = 0;
+        playA4(clients, static_cast<size_t>(rate) / 2, left, right, sentAt);
+        const size_t from = onset(left) + static_cast<size_t>(rate) / 10;
+        ASSERT_LT(from, left.size());
+        EXPECT_NEAR(Signal::dominantFrequency(left, 300.0, 600.0, rate, 0.25, from), 440.0, 1.0);
+        EXPECT_NEAR(Signal::dominantFrequency(right, 300.0, 600.0, rate, 0.25, from), 440.0, 1.0);
+        ASSERT_TRUE(clients.send({noteOff(kA4)}));
+    }
+    EXPECT_EQ(tarn->stop(), 0);
+}
+
+// The instance's state file as the program writes it, read into an instance of the test's.
+struct SavedState
+{
+    int currentProgram = -1;
+    double learnedValue = -1.0; // normalised value of the parameter controller 74 changes
+    std::string editedName;     // the name of the program edited while not current
+    double editedValue = -1.0;
+};
+
+constexpr int kLearnedParam = 1;  // Master Volume, bound to controller 74 in tarn.ini
+constexpr int kEditedProgram = 9; // edited in the bank the first run starts from
+constexpr int kStartProgram = 3;
+
+SavedState readStateFile(const std::string& path, const std::string& folder)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)),
+                                  std::istreambuf_iterator<char>());
+    iplug::IByteChunk chunk;
+    if (!bytes.empty()) chunk.PutBytes(bytes.data(), static_cast<int>(bytes.size()));
+    iplug::InstanceInfo info;
+    info.pluginFolder = std::string(TARN_BINARY_DIR) + "/";
+    info.settingsFolder = folder;
+    TARN plug(info);
+    iplug::IPlugDriver driver(plug, plug);
+    SavedState state;
+    const int programsAt = driver.RestoreState(chunk, 0);
+    if (programsAt < 0) return state;
+    state.currentProgram = plug.GetCurrentPresetIdx();
+    state.learnedValue = plug.GetParam(kLearnedParam)->GetNormalized();
+    if (plug.UnserializePresets(chunk, programsAt) < 0) return state;
+    state.editedName = plug.GetPresetName(kEditedProgram);
+    plug.RestorePreset(kEditedProgram);
+    state.editedValue = plug.GetParam(kLearnedParam)->GetNormalized();
+    return state;
+}
+
+// SIGTERM writes the whole instance; the next start restores a changed parameter, the current
+// program and an edited program that is not current, and writes them back unchanged.
+TEST_F(Standalone, SigtermSavesTheStateAndTheNextStartRestoresIt)
+{
+    fs::create_directories(settings());
+    std::ofstream(settings() + "/tarn.ini") << "[MIDI Control]\nCC74=" << kLearnedParam << "\n";
+    // A bank whose program 9 was renamed and turned down.
+    const std::string bank = mHome + "/edited.fxb";
+    {
+        iplug::InstanceInfo info;
+        info.pluginFolder = std::string(TARN_BINARY_DIR) + "/";
+        info.settingsFolder = mHome + "/bank-maker";
+        TARN plug(info);
+        plug.RestorePreset(kEditedProgram);
+        plug.GetParam(kLearnedParam)->SetNormalized(0.25);
+        plug.ModifyCurrentPreset("Edited Nine");
+        ASSERT_TRUE(plug.SaveBankAsFXB(bank.c_str()));
+    }
+
+    {
+        auto tarn = startTarn({"--bank", bank, "--program", std::to_string(kStartProgram)});
+        ASSERT_TRUE(waitConnected(*tarn)) << ::testing::PrintToString(tarn->lines());
+        TestClients clients;
+        ASSERT_TRUE(clients.open(mServer->name()));
+        ASSERT_TRUE(clients.connectTo("TARN"));
+        ASSERT_TRUE(clients.send({{0xB0, 74, 100}}));
+        ASSERT_TRUE(clients.waitForFrames(clients.sentAt() + kPeriod * 4, kSlowMs));
+        EXPECT_EQ(tarn->stop(), 0) << ::testing::PrintToString(tarn->lines());
+    }
+    SavedState saved = readStateFile(statePath(), mHome + "/reader");
+    EXPECT_EQ(saved.currentProgram, kStartProgram);
+    EXPECT_NEAR(saved.learnedValue, 100.0 / 127.0, 1e-9);
+    EXPECT_EQ(saved.editedName, "Edited Nine");
+    EXPECT_NEAR(saved.editedValue, 0.25, 1e-9);
+
+    // The next start, with nothing on its command line, has all of it back.
+    {
+        auto tarn = startTarn();
+        ASSERT_TRUE(waitConnected(*tarn)) << ::testing::PrintToString(tarn->lines());
+        EXPECT_EQ(tarn->stop(), 0);
+    }
+    saved = readStateFile(statePath(), mHome + "/reader");
+    EXPECT_EQ(saved.currentProgram, kStartProgram);
+    EXPECT_NEAR(saved.learnedValue, 100.0 / 127.0, 1e-9);
+    EXPECT_EQ(saved.editedName, "Edited Nine");
+    EXPECT_NEAR(saved.editedValue, 0.25, 1e-9);
+}
+
+// A state file that cannot be read is kept aside under a new name, never overwritten, and the
+// program starts from the factory bank and says so.
+TEST_F(Standalone, ADamagedStateFileIsKeptAside)
+{
+    fs::create_directories(settings());
+    const std::string damaged = "TARN_1.0.2 and then nothing that makes sense";
+    std::ofstream(statePath()) << damaged;
+
+    auto tarn = startTarn();
+    std::string rest;
+    ASSERT_TRUE(tarn->waitFor("TARN: The state file", rest, kSlowMs))
+        << ::testing::PrintToString(tarn->lines());
+    EXPECT_NE(rest.find("factory bank"), std::string::npos) << rest;
+    ASSERT_TRUE(waitConnected(*tarn));
+    EXPECT_EQ(tarn->stop(), 0);
+
+    std::vector<std::string> aside;
+    for (const auto& entry : fs::directory_iterator(settings()))
+        if (entry.path().filename().string().rfind("tarn-standalone.state.unreadable-", 0) == 0)
+            aside.push_back(entry.path());
+    ASSERT_EQ(aside.size(), 1u);
+    std::ifstream kept(aside[0]);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), damaged);
+    // The new file holds the factory bank's first program.
+    EXPECT_EQ(readStateFile(statePath(), mHome + "/reader").currentProgram, 0);
+}
+
+// Without a server and without a window it ends at once, non-zero, with a sentence to act on.
+TEST_F(Standalone, NoServerEndsWithAMessage)
+{
+    mServer->stop();
+    auto tarn = startTarn();
+    std::string rest;
+    ASSERT_TRUE(tarn->waitFor("TARN: No JACK server named", rest, kSlowMs))
+        << ::testing::PrintToString(tarn->lines());
+    EXPECT_NE(rest.find("Start JACK, or PipeWire with its JACK support"), std::string::npos);
+    EXPECT_TRUE(jacktest::waitUntil([&] { return tarn->lineCount() > 0; }, 100));
+    EXPECT_EQ(tarn->stop(), 1);
+}
+
+// The adapter's process callback, in this process: 64 notes, their releases, a program change
+// and a buffer-size change, and not one allocation in the audio thread.
+std::atomic<size_t> gCycleAllocations{0};
+std::atomic<size_t> gCycles{0};
+alignas(AllocationCounter) unsigned char gCounterStorage[sizeof(AllocationCounter)];
+
+void countAllocations(bool starting, void*)
+{
+    auto* counter = reinterpret_cast<AllocationCounter*>(gCounterStorage);
+    if (starting)
+    {
+        new (gCounterStorage) AllocationCounter;
+        return;
+    }
+    gCycleAllocations += counter->count();
+    ++gCycles;
+    counter->~AllocationCounter();
+}
+
+TEST_F(Standalone, TheProcessCallbackAllocatesNothing)
+{
+    iplug::InstanceInfo info;
+    info.pluginFolder = std::string(TARN_BINARY_DIR) + "/";
+    info.settingsFolder = settings();
+    TARN plug(info);
+    iplug::JackSettings jack;
+    jack.serverName = mServer->name();
+    jack.autoConnect = false;
+    jack.cycleHook = countAllocations;
+    iplug::IPlugJack adapter(plug, plug, jack);
+    ASSERT_TRUE(adapter.Connect());
+    TestClients clients;
+    ASSERT_TRUE(clients.open(mServer->name()));
+    ASSERT_TRUE(clients.connectTo("TARN"));
+
+    std::vector<std::vector<uint8_t>> on, off;
+    for (int key = 36; key < 100; ++key)
+    {
+        on.push_back(noteOn(key));
+        off.push_back(noteOff(key));
+    }
+    gCycleAllocations = 0;
+    const size_t cycles = gCycles;
+    ASSERT_TRUE(clients.send(on));
+    ASSERT_TRUE(clients.waitForFrames(clients.sentAt() + kRate / 5, kSlowMs));
+    ASSERT_EQ(jack_set_buffer_size(clients.client(), 512), 0);
+    ASSERT_TRUE(jacktest::waitUntil([&] { return adapter.BufferSize() == 512; }, kSlowMs));
+    ASSERT_TRUE(clients.send({{0xC0, 12}}));
+    ASSERT_TRUE(clients.send(off));
+    ASSERT_TRUE(clients.waitForFrames(clients.sentAt() + kRate / 5, kSlowMs));
+    EXPECT_GT(gCycles - cycles, 20u);
+    EXPECT_EQ(gCycleAllocations.load(), 0u);
+    EXPECT_GT(Signal::peak(clients.left(clients.sentAt() - kRate / 10, kRate / 20)), 0.01)
+        << "the notes did not sound";
+    clients.close();
+    adapter.Disconnect();
+}
+
+} // namespace
