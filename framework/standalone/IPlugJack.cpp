@@ -17,6 +17,7 @@ namespace
 
 constexpr const char* kPortNames[3] = {"midi_in", "out_L", "out_R"};
 constexpr int kMidiPort = 0;
+constexpr std::chrono::milliseconds kConnectionsSettle{500};
 
 // libjack prints its own complaints (a server that is not there, among others) on stderr; the
 // program words them for the user instead.
@@ -135,6 +136,7 @@ void IPlugJack::StopRendering()
 
 void IPlugJack::CloseClient()
 {
+    mRecordConnectionsAt.reset();
     StopRendering();
     if (mApi.IsProcessingActive()) mDriver.SetActive(false);
     if (mClient) jack_client_close(mClient);
@@ -163,7 +165,15 @@ IPlugJack::PollResult IPlugJack::Poll()
         return PollResult::kRateChanged;
     }
     if (mPortsAppeared.exchange(false)) RetryPendingConnections();
-    if (mConnectionsChanged.exchange(false)) RecordConnections();
+    // A server that stops first disconnects everything: connections are taken down only once
+    // they have held a while with the server still there, so a stop never makes us forget them.
+    const auto now = std::chrono::steady_clock::now();
+    if (mConnectionsChanged.exchange(false)) mRecordConnectionsAt = now + kConnectionsSettle;
+    if (mRecordConnectionsAt && now >= *mRecordConnectionsAt)
+    {
+        mRecordConnectionsAt.reset();
+        RecordConnections();
+    }
     return PollResult::kNothing;
 }
 

@@ -15,7 +15,9 @@
 #include "framework/IPlugProcessor.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -118,6 +120,8 @@ private:
     std::vector<Connection> mPendingConnections;
     bool mConnectionsKnown = false;
     uint32_t mConnectionsVersion = 0;
+    // When changed connections are to be recorded (they settle first).
+    std::optional<std::chrono::steady_clock::time_point> mRecordConnectionsAt;
 
     std::atomic<bool> mRendering{false}; // the engine may render in the process callback
     std::atomic<bool> mInProcess{false}; // the process callback is looking at mRendering

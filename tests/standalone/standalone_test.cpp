@@ -15,10 +15,13 @@
 
 #include <gtest/gtest.h>
 
+#include <time.h>
+
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -48,6 +51,22 @@ std::vector<uint8_t> noteOff(int key)
 double db(double ratio)
 {
     return 20.0 * std::log10(ratio);
+}
+
+// The pitch around A4: the power-weighted mean frequency between 420 and 460 Hz. The
+// programs detune their banks against each other by a few cents, whose beating makes the
+// single strongest frequency jump between them; their mean stays put, while a wrong rate or
+// note lands tens of hertz away.
+double pitchNearA4(const std::vector<double>& x, double rate, size_t from)
+{
+    double sum = 0.0, weighted = 0.0;
+    for (double f = 420.0; f <= 460.0; f += 0.25)
+    {
+        const double m = Signal::magnitudeAt(x, f, rate, from);
+        sum += m * m;
+        weighted += f * m * m;
+    }
+    return sum > 0.0 ? weighted / sum : 0.0;
 }
 
 // The first sample at or after `from` that is not silent.
@@ -165,7 +184,7 @@ TEST_F(Standalone, ANotePlaysAsThroughTheModule)
         const std::vector<double> theirs =
             window(channel == 0 ? ref.left : ref.right,
                    ref.noteAt + static_cast<size_t>(refDelay) + kRate / 10);
-        EXPECT_NEAR(Signal::dominantFrequency(ours, 300.0, 600.0, kRate, 0.25), 440.0, 1.0);
+        EXPECT_NEAR(pitchNearA4(ours, kRate, 0), 440.0, 3.0);
         ASSERT_GT(Signal::rms(theirs), 1e-3);
         EXPECT_NEAR(db(Signal::rms(ours) / Signal::rms(theirs)), 0.0, 0.5);
     }
@@ -214,41 +233,39 @@ TEST_F(Standalone, AServerThatStopsAndReturnsIsPlayedAgain)
 {
     auto tarn = startTarn();
     ASSERT_TRUE(waitConnected(*tarn)) << ::testing::PrintToString(tarn->lines());
-    {
-        TestClients clients;
-        ASSERT_TRUE(clients.open(mServer->name()));
-        ASSERT_TRUE(clients.connectTo("TARN"));
-        // The program has seen its connections before the server goes.
-        std::string rest;
-        ASSERT_TRUE(tarn->waitFor("TARN: out_R -> recorder:in_R", rest, kSlowMs))
-            << ::testing::PrintToString(tarn->lines());
-    }
+    TestClients clients;
+    ASSERT_TRUE(clients.open(mServer->name()));
+    ASSERT_TRUE(clients.connectTo("TARN"));
+    // The program has seen its connections before the server goes.
+    std::string rest;
+    ASSERT_TRUE(tarn->waitFor("TARN: out_R -> recorder:in_R", rest, kSlowMs))
+        << ::testing::PrintToString(tarn->lines());
     for (int rate : {kRate, 44100})
     {
         SCOPED_TRACE(rate);
         const size_t lines = tarn->lineCount();
         mServer->stop();
-        std::string rest;
         ASSERT_TRUE(tarn->waitFor("TARN: The JACK server stopped.", rest, kSlowMs, lines))
             << ::testing::PrintToString(tarn->lines());
         EXPECT_NE(rest.find("Start JACK, or PipeWire"), std::string::npos) << rest;
+        clients.close();
 
         ASSERT_TRUE(mServer->start(rate, kPeriod));
-        TestClients clients;
         ASSERT_TRUE(clients.open(mServer->name()));
         ASSERT_TRUE(tarn->waitFor("TARN: connected to JACK at " + std::to_string(rate), rest,
                                   kSlowMs, lines))
             << ::testing::PrintToString(tarn->lines());
         // Its connections come back without the test's help.
-        ASSERT_TRUE(jacktest::waitUntil([&] { return clients.connected("TARN"); }, kSlowMs));
+        ASSERT_TRUE(jacktest::waitUntil([&] { return clients.connected("TARN"); }, kSlowMs))
+            << ::testing::PrintToString(tarn->lines());
 
         std::vector<double> left, right;
         size_t sentAt = 0;
         playA4(clients, static_cast<size_t>(rate) / 2, left, right, sentAt);
         const size_t from = onset(left) + static_cast<size_t>(rate) / 10;
         ASSERT_LT(from, left.size());
-        EXPECT_NEAR(Signal::dominantFrequency(left, 300.0, 600.0, rate, 0.25, from), 440.0, 1.0);
-        EXPECT_NEAR(Signal::dominantFrequency(right, 300.0, 600.0, rate, 0.25, from), 440.0, 1.0);
+        EXPECT_NEAR(pitchNearA4(left, rate, from), 440.0, 3.0);
+        EXPECT_NEAR(pitchNearA4(right, rate, from), 440.0, 3.0);
         ASSERT_TRUE(clients.send({noteOff(kA4)}));
     }
     EXPECT_EQ(tarn->stop(), 0);
@@ -435,6 +452,101 @@ TEST_F(Standalone, TheProcessCallbackAllocatesNothing)
         << "the notes did not sound";
     clients.close();
     adapter.Disconnect();
+}
+
+// Not a check but a measurement, printed: the CPU the program takes for 64 held notes in real
+// time (the whole process, and its JACK callback alone), next to the VST 3 module rendering the
+// same notes in the same blocks. Run with --gtest_also_run_disabled_tests.
+double threadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+double processCpuSeconds(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    double ticks = 0.0;
+    for (int i = 3; i <= 15 && fields >> field; ++i)
+        if (i >= 14) ticks += std::stod(field); // utime, stime
+    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+std::atomic<double> gCallbackCpu{0.0};
+thread_local double tCycleStart = 0.0;
+
+void measureCycle(bool starting, void*)
+{
+    if (starting)
+        tCycleStart = threadCpuSeconds();
+    else
+        gCallbackCpu.store(gCallbackCpu.load() + threadCpuSeconds() - tCycleStart);
+}
+
+TEST_F(Standalone, DISABLED_CpuAt64HeldNotes)
+{
+    constexpr int kSeconds = 5;
+    std::vector<std::vector<uint8_t>> chord;
+    for (int key = 36; key < 100; ++key)
+        chord.push_back(noteOn(key));
+
+    // The program as a user runs it: the whole process.
+    {
+        auto tarn = startTarn();
+        ASSERT_TRUE(waitConnected(*tarn));
+        TestClients clients;
+        ASSERT_TRUE(clients.open(mServer->name()));
+        ASSERT_TRUE(clients.connectTo("TARN"));
+        ASSERT_TRUE(clients.send(chord));
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        const double before = processCpuSeconds(tarn->pid());
+        std::this_thread::sleep_for(std::chrono::seconds(kSeconds));
+        const double used = processCpuSeconds(tarn->pid()) - before;
+        std::printf("tarn (whole process): %.1f%% of a core\n", 100.0 * used / kSeconds);
+        EXPECT_EQ(tarn->stop(), 0);
+    }
+    // The JACK adapter in this process: its callback alone.
+    {
+        iplug::InstanceInfo info;
+        info.pluginFolder = std::string(TARN_BINARY_DIR) + "/";
+        info.settingsFolder = settings();
+        TARN plug(info);
+        iplug::JackSettings jack;
+        jack.serverName = mServer->name();
+        jack.autoConnect = false;
+        jack.cycleHook = measureCycle;
+        iplug::IPlugJack adapter(plug, plug, jack);
+        ASSERT_TRUE(adapter.Connect());
+        TestClients clients;
+        ASSERT_TRUE(clients.open(mServer->name()));
+        ASSERT_TRUE(clients.connectTo("TARN"));
+        ASSERT_TRUE(clients.send(chord));
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        const double before = gCallbackCpu.load();
+        std::this_thread::sleep_for(std::chrono::seconds(kSeconds));
+        const double used = gCallbackCpu.load() - before;
+        std::printf("JACK callback: %.1f%% of a core (real-time factor %.1fx)\n",
+                    100.0 * used / kSeconds, kSeconds / used);
+        clients.close();
+        adapter.Disconnect();
+    }
+    // The VST 3 module, the same notes in the same blocks, as fast as it goes.
+    {
+        ScopedEnv homeEnv("HOME", mHome);
+        vst3test::Plugin plugin(kRate, kPeriod);
+        for (int key = 36; key < 100; ++key)
+            plugin.add(tarnhost::EventList::noteOn(0, 0, key, kVelocity / 127.f));
+        plugin.render(kRate / 2, kPeriod);
+        const double before = threadCpuSeconds();
+        plugin.render(kRate * kSeconds, kPeriod);
+        const double used = threadCpuSeconds() - before;
+        std::printf("VST 3 module: %.1f%% of a core (real-time factor %.1fx)\n",
+                    100.0 * used / kSeconds, kSeconds / used);
+    }
 }
 
 } // namespace
