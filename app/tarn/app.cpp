@@ -30,6 +30,8 @@ constexpr uint64_t kReconnectMs = 1000;
 constexpr uint32_t kSaveEveryMs = 2000;
 constexpr uint32_t kTickMs = 100;
 constexpr int kLoopWaitMs = 50;
+constexpr int kStartAttempts = 4;
+constexpr int kStartAttemptGapMs = 100;
 
 std::atomic<bool> gSignalled{false};
 
@@ -275,6 +277,10 @@ int App::Run()
     settings.serverName = mOptions.serverName;
     settings.autoConnect = mOptions.autoConnect;
     mJack.reset(new iplug::IPlugJack(*mPlug, *mPlug, settings));
+    // A server that is only just starting may turn a first client away: without a window
+    // (which would try again) a few quiet tries come before the verdict.
+    for (int attempt = 1; !mOptions.gui && attempt < kStartAttempts && !mJack->Connect(); ++attempt)
+        usleep(kStartAttemptGapMs * 1000);
     TryConnect();
     if (!mJack->IsConnected() && !mOptions.gui)
     {

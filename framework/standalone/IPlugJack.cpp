@@ -17,7 +17,7 @@ namespace
 
 constexpr const char* kPortNames[3] = {"midi_in", "out_L", "out_R"};
 constexpr int kMidiPort = 0;
-constexpr std::chrono::milliseconds kConnectionsSettle{500};
+constexpr std::chrono::milliseconds kLookEvery{250};
 
 // libjack prints its own complaints (a server that is not there, among others) on stderr; the
 // program words them for the user instead.
@@ -84,8 +84,6 @@ bool IPlugJack::Connect()
         { ShutdownCallback(static_cast<int>(code), reason, arg); },
         this);
     jack_set_xrun_callback(mClient, XrunCallback, this);
-    jack_set_port_connect_callback(mClient, PortConnectCallback, this);
-    jack_set_port_registration_callback(mClient, PortRegistrationCallback, this);
 
     // The engine follows the server it now plays through: a new rate resets it, a larger
     // buffer only grows its buffers.
@@ -136,7 +134,7 @@ void IPlugJack::StopRendering()
 
 void IPlugJack::CloseClient()
 {
-    mRecordConnectionsAt.reset();
+    mLastLook.reset();
     StopRendering();
     if (mApi.IsProcessingActive()) mDriver.SetActive(false);
     if (mClient) jack_client_close(mClient);
@@ -164,17 +162,29 @@ IPlugJack::PollResult IPlugJack::Poll()
         mRendering.store(usable);
         return PollResult::kRateChanged;
     }
-    if (mPortsAppeared.exchange(false)) RetryPendingConnections();
-    // A server that stops first disconnects everything: connections are taken down only once
-    // they have held a while with the server still there, so a stop never makes us forget them.
-    const auto now = std::chrono::steady_clock::now();
-    if (mConnectionsChanged.exchange(false)) mRecordConnectionsAt = now + kConnectionsSettle;
-    if (mRecordConnectionsAt && now >= *mRecordConnectionsAt)
-    {
-        mRecordConnectionsAt.reset();
-        RecordConnections();
-    }
+    LookAtConnections();
     return PollResult::kNothing;
+}
+
+void IPlugJack::LookAtConnections()
+{
+    // A few times a second. A server that stops first takes every connection down: a new set
+    // is remembered only once two looks in a row agree, with the server still there, so a stop
+    // never makes us forget them.
+    const auto now = std::chrono::steady_clock::now();
+    if (now < mNextLook) return;
+    mNextLook = now + kLookEvery;
+    if (!mPendingConnections.empty()) RetryPendingConnections();
+    std::vector<Connection> current = CurrentConnections();
+    if (SameConnections(current, mConnections))
+        mLastLook.reset();
+    else if (mLastLook && SameConnections(current, *mLastLook))
+    {
+        Remember(std::move(current));
+        mLastLook.reset();
+    }
+    else
+        mLastLook = std::move(current);
 }
 
 void IPlugJack::MakeConnections()
@@ -224,11 +234,10 @@ void IPlugJack::RetryPendingConnections()
     RecordConnections();
 }
 
-void IPlugJack::RecordConnections()
+std::vector<IPlugJack::Connection> IPlugJack::CurrentConnections() const
 {
-    if (!mClient) return;
     std::vector<Connection> connections;
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 3 && mClient; ++i)
     {
         const char** others = jack_port_get_all_connections(mClient, mPorts[i]);
         for (int k = 0; others && others[k]; ++k)
@@ -237,13 +246,26 @@ void IPlugJack::RecordConnections()
     }
     // Connections still waiting for their other port stay remembered.
     connections.insert(connections.end(), mPendingConnections.begin(), mPendingConnections.end());
-    const auto same = [](const Connection& a, const Connection& b)
-    { return a.port == b.port && a.other == b.other; };
-    if (connections.size() != mConnections.size() ||
-        !std::equal(connections.begin(), connections.end(), mConnections.begin(), same))
-        ++mConnectionsVersion;
+    return connections;
+}
+
+bool IPlugJack::SameConnections(const std::vector<Connection>& a, const std::vector<Connection>& b)
+{
+    const auto same = [](const Connection& x, const Connection& y)
+    { return x.port == y.port && x.other == y.other; };
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), same);
+}
+
+void IPlugJack::Remember(std::vector<Connection> connections)
+{
+    if (!SameConnections(connections, mConnections)) ++mConnectionsVersion;
     mConnections = std::move(connections);
     mConnectionsKnown = true;
+}
+
+void IPlugJack::RecordConnections()
+{
+    if (mClient) Remember(CurrentConnections());
 }
 
 // The server's callbacks --------------------------------------------------------------------
@@ -329,16 +351,6 @@ int IPlugJack::XrunCallback(void* arg)
 {
     static_cast<IPlugJack*>(arg)->mXruns.fetch_add(1);
     return 0;
-}
-
-void IPlugJack::PortRegistrationCallback(jack_port_id_t, int registered, void* arg)
-{
-    if (registered) static_cast<IPlugJack*>(arg)->mPortsAppeared.store(true);
-}
-
-void IPlugJack::PortConnectCallback(jack_port_id_t, jack_port_id_t, int, void* arg)
-{
-    static_cast<IPlugJack*>(arg)->mConnectionsChanged.store(true);
 }
 
 } // namespace iplug

@@ -6,9 +6,9 @@
 //
 // Threads. Connect, Disconnect and Poll run on the program's main thread. JACK's process
 // callback is the audio thread: it allocates nothing, takes no lock and does no I/O. The
-// server's other callbacks (buffer size, sample rate, shutdown, xrun, port connections) only
-// set atomics, except the buffer-size one, which JACK calls while no block renders and which
-// grows the work buffers.
+// server's other callbacks (buffer size, sample rate, shutdown, xrun) only set atomics, except
+// the buffer-size one, which JACK calls while no block renders and which grows the work
+// buffers. The connections are looked at from the main thread, in Poll.
 
 #include "framework/IPlugAPIBase.h"
 #include "framework/IPlugDriver.h"
@@ -92,14 +92,16 @@ private:
     static void ShutdownCallback(int code, const char* reason,
                                  void* arg); // JackInfoShutdownCallback
     static int XrunCallback(void* arg);
-    static void PortConnectCallback(uint32_t a, uint32_t b, int connect, void* arg);
-    static void PortRegistrationCallback(uint32_t port, int registered, void* arg);
 
     int Process(uint32_t nFrames);
     void ReceiveMidi(void* buffer, uint32_t nFrames);
     void MakeConnections();
     void ConnectDefault();
     void RecordConnections();
+    void LookAtConnections();
+    std::vector<Connection> CurrentConnections() const;
+    static bool SameConnections(const std::vector<Connection>& a, const std::vector<Connection>& b);
+    void Remember(std::vector<Connection> connections);
     // Remembered connections whose other port was not there yet are made once it appears.
     void RetryPendingConnections();
     void CloseClient();
@@ -120,15 +122,14 @@ private:
     std::vector<Connection> mPendingConnections;
     bool mConnectionsKnown = false;
     uint32_t mConnectionsVersion = 0;
-    // When changed connections are to be recorded (they settle first).
-    std::optional<std::chrono::steady_clock::time_point> mRecordConnectionsAt;
+    // The connections' last look when it differed from the remembered ones, and the next look.
+    std::optional<std::vector<Connection>> mLastLook;
+    std::chrono::steady_clock::time_point mNextLook;
 
     std::atomic<bool> mRendering{false}; // the engine may render in the process callback
     std::atomic<bool> mInProcess{false}; // the process callback is looking at mRendering
     std::atomic<bool> mServerGone{false};
     std::atomic<uint32_t> mPendingRate{0}; // a new rate from the server, 0: none
-    std::atomic<bool> mConnectionsChanged{false};
-    std::atomic<bool> mPortsAppeared{false};
     std::atomic<int> mBufferSize{0};
     std::atomic<uint32_t> mXruns{0};
     std::atomic<uint64_t> mCycles{0};
