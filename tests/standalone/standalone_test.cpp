@@ -546,6 +546,22 @@ TEST_F(Standalone, DISABLED_CpuAt64HeldNotes)
         const double used = threadCpuSeconds() - before;
         std::printf("VST 3 module: %.1f%% of a core (real-time factor %.1fx)\n",
                     100.0 * used / kSeconds, kSeconds / used);
+
+        // The same blocks paced as a sound card paces them: each waits for its time.
+        const auto period = std::chrono::microseconds(1000000 * kPeriod / kRate);
+        auto due = std::chrono::steady_clock::now();
+        double paced = 0.0;
+        for (int done = 0; done < kRate * kSeconds; done += kPeriod)
+        {
+            due += period;
+            std::this_thread::sleep_until(due);
+            const double start = threadCpuSeconds();
+            plugin.render(kPeriod, kPeriod);
+            paced += threadCpuSeconds() - start;
+        }
+        std::printf("VST 3 module, paced in real time: %.1f%% of a core (real-time factor "
+                    "%.1fx)\n",
+                    100.0 * paced / kSeconds, kSeconds / paced);
     }
 }
 
