@@ -62,8 +62,8 @@ install: bundle
 	mkdir -p $(LOCAL)/share/applications
 	sed 's|^Exec=tarn|Exec=$(LOCAL)/bin/tarn|' app/tarn/tarn.desktop > $(LOCAL)/share/applications/tarn.desktop
 	install -D -m 644 $(RELEASE)/share/icons/tarn.png $(LOCAL)/share/icons/hicolor/256x256/apps/tarn.png
-	-update-desktop-database -q $(LOCAL)/share/applications 2> /dev/null
-	-gtk-update-icon-cache -q -t $(LOCAL)/share/icons/hicolor 2> /dev/null
+	if command -v update-desktop-database > /dev/null; then \
+		update-desktop-database -q $(LOCAL)/share/applications; fi
 
 # Renders the demo tune through the installed bundle, as a host plays it.
 demo: install
