@@ -30,7 +30,7 @@ constexpr uint64_t kReconnectMs = 1000;
 constexpr uint32_t kSaveEveryMs = 2000;
 constexpr uint32_t kTickMs = 100;
 constexpr int kLoopWaitMs = 50;
-constexpr int kStartAttempts = 4;
+constexpr int kStartAttempts = 10;
 constexpr int kStartAttemptGapMs = 100;
 
 std::atomic<bool> gSignalled{false};

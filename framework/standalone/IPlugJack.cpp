@@ -17,6 +17,8 @@ namespace
 
 constexpr const char* kPortNames[3] = {"midi_in", "out_L", "out_R"};
 constexpr int kMidiPort = 0;
+// JACK's largest period (frames).
+constexpr int kLargestPeriod = 8192;
 constexpr std::chrono::milliseconds kLookEvery{250};
 
 // libjack prints its own complaints (a server that is not there, among others) on stderr; the
@@ -90,9 +92,12 @@ bool IPlugJack::Connect()
     const double rate = jack_get_sample_rate(mClient);
     const int bufferSize = static_cast<int>(jack_get_buffer_size(mClient));
     mBufferSize.store(bufferSize);
+    // The work buffers take JACK's largest period from the start: a later change of the buffer
+    // size then never has to grow them while the server might run a cycle.
+    const int blockSize = std::max(bufferSize, kLargestPeriod);
     if (!mSetUp || rate != mSampleRate)
     {
-        if (!mDriver.SetupProcessing(rate, bufferSize))
+        if (!mDriver.SetupProcessing(rate, blockSize))
         {
             mLastError = "the server's sample rate or buffer size cannot be used";
             CloseClient();
@@ -103,7 +108,7 @@ bool IPlugJack::Connect()
     }
     else
     {
-        mDriver.GrowBlockSize(bufferSize);
+        mDriver.GrowBlockSize(blockSize);
     }
     mPendingRate.store(0);
     mDriver.SetActive(true);
@@ -156,7 +161,8 @@ IPlugJack::PollResult IPlugJack::Poll()
     {
         StopRendering();
         mDriver.SetActive(false);
-        const bool usable = mDriver.SetupProcessing(rate, mBufferSize.load());
+        const bool usable =
+            mDriver.SetupProcessing(rate, std::max(mBufferSize.load(), kLargestPeriod));
         if (usable) mSampleRate = rate;
         mDriver.SetActive(true);
         mRendering.store(usable);
@@ -321,10 +327,10 @@ void IPlugJack::ReceiveMidi(void* buffer, uint32_t nFrames)
 
 int IPlugJack::BufferSizeCallback(jack_nframes_t nFrames, void* arg)
 {
-    // JACK calls this while no block renders: the buffers may grow here.
-    auto* self = static_cast<IPlugJack*>(arg);
-    self->mDriver.GrowBlockSize(static_cast<int>(nFrames));
-    self->mBufferSize.store(static_cast<int>(nFrames));
+    // The buffers already hold JACK's largest period; a larger one (a server built with another
+    // limit) is silenced by the process callback rather than grown here, where a cycle might
+    // be running.
+    static_cast<IPlugJack*>(arg)->mBufferSize.store(static_cast<int>(nFrames));
     return 0;
 }
 

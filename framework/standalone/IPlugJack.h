@@ -6,9 +6,9 @@
 //
 // Threads. Connect, Disconnect and Poll run on the program's main thread. JACK's process
 // callback is the audio thread: it allocates nothing, takes no lock and does no I/O. The
-// server's other callbacks (buffer size, sample rate, shutdown, xrun) only set atomics, except
-// the buffer-size one, which JACK calls while no block renders and which grows the work
-// buffers. The connections are looked at from the main thread, in Poll.
+// server's other callbacks (buffer size, sample rate, shutdown, xrun) only set atomics: the
+// work buffers are sized for JACK's largest period once, when the client opens. The
+// connections are looked at from the main thread, in Poll.
 
 #include "framework/IPlugAPIBase.h"
 #include "framework/IPlugDriver.h"

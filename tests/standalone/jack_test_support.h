@@ -35,14 +35,25 @@ template <typename F> bool waitUntil(F done, int timeoutMs)
     return true;
 }
 
-inline jack_client_t* openClient(const std::string& name, const std::string& server)
+// A client of `server`. A server turns clients away for a moment while another server of the
+// machine starts (they share JACK's registry): a refusal is tried again for a while.
+inline jack_client_t* openClient(const std::string& name, const std::string& server,
+                                 int patienceMs = 3000)
 {
     jack_set_error_function(quiet);
     jack_set_info_function(quiet);
-    jack_status_t status{};
-    return jack_client_open(name.c_str(),
-                            jack_options_t(JackNoStartServer | JackServerName | JackUseExactName),
-                            &status, server.c_str());
+    jack_client_t* client = nullptr;
+    waitUntil(
+        [&]
+        {
+            jack_status_t status{};
+            client = jack_client_open(
+                name.c_str(), jack_options_t(JackNoStartServer | JackServerName | JackUseExactName),
+                &status, server.c_str());
+            return client != nullptr;
+        },
+        patienceMs);
+    return client;
 }
 
 class JackServer
@@ -63,15 +74,18 @@ public:
         options.stdoutFd = devNull;
         options.stderrFd = devNull;
         options.timeLimitSeconds = 600;
-        mPid = childprocess::start({"/usr/bin/jackd", "-r", "-n", mName, "-d", "dummy", "-r",
-                                    std::to_string(rate), "-p", std::to_string(period)},
-                                   nullptr, options);
+        // A client slow to answer (a sanitizer build on a busy machine) keeps its cycles: the
+        // server's time-out is ten times its usual half second.
+        mPid =
+            childprocess::start({"/usr/bin/jackd", "-r", "-t", "5000", "-n", mName, "-d", "dummy",
+                                 "-r", std::to_string(rate), "-p", std::to_string(period)},
+                                nullptr, options);
         if (devNull >= 0) close(devNull);
         if (mPid < 0) return false;
         return waitUntil(
             [&]
             {
-                jack_client_t* probe = openClient("probe", mName);
+                jack_client_t* probe = openClient("probe", mName, 0);
                 if (probe) jack_client_close(probe);
                 return probe != nullptr;
             },
@@ -112,6 +126,8 @@ public:
         mIn[1] = jack_port_register(mRecorder, "in_R", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
         mFrames.store(0);
         mStarted = false;
+        jack_set_xrun_callback(
+            mRecorder, [](void* arg) { return ++static_cast<TestClients*>(arg)->mXruns, 0; }, this);
         jack_set_process_callback(
             mSender,
             [](jack_nframes_t n, void* arg) { return static_cast<TestClients*>(arg)->send(n); },
@@ -178,6 +194,8 @@ public:
     }
 
     jack_client_t* client() { return mSender; }
+    // Cycles the server missed (a busy machine): a recording across one has a gap.
+    uint32_t xruns() const { return mXruns.load(); }
 
 private:
     int send(jack_nframes_t n)
@@ -240,6 +258,7 @@ private:
     uint32_t mOffset = 0;
     std::atomic<bool> mPending{false};
     std::atomic<bool> mSent{false};
+    std::atomic<uint32_t> mXruns{0};
 };
 
 } // namespace jacktest
