@@ -155,7 +155,8 @@ public:
         jack_connect(mSender, "sender:midi_out", (tarn + ":midi_in").c_str());
         jack_connect(mRecorder, (tarn + ":out_L").c_str(), "recorder:in_L");
         jack_connect(mRecorder, (tarn + ":out_R").c_str(), "recorder:in_R");
-        return connected(tarn);
+        // The server shows a new connection from its next cycle on.
+        return waitUntil([&] { return connected(tarn); }, 10000);
     }
 
     bool connected(const std::string& tarn)
@@ -165,9 +166,26 @@ public:
                jack_port_connected(mIn[0]) == 1 && jack_port_connected(mIn[1]) == 1;
     }
 
-    // Sends messages of up to three bytes at `offset` in the next cycle; returns once sent.
-    // The recording position of that frame is then in sentAt().
+    // Sends messages of up to three bytes at `offset` in the next cycle and lets a few cycles
+    // pass; the recording position of that frame is then in sentAt(). When the server missed a
+    // cycle meanwhile (a busy machine), the program may never have seen them: they are sent
+    // again, a few times at most.
     bool send(const std::vector<std::vector<uint8_t>>& messages, uint32_t offset = 100)
+    {
+        constexpr int kTries = 5;
+        constexpr size_t kSettleFrames = 2048;
+        for (int attempt = 1; attempt <= kTries; ++attempt)
+        {
+            const uint32_t xruns = mXruns.load();
+            if (!sendOnce(messages, offset) || !waitForFrames(sentAt() + kSettleFrames, 10000))
+                return false;
+            if (mXruns.load() == xruns) return true;
+        }
+        return true;
+    }
+
+private:
+    bool sendOnce(const std::vector<std::vector<uint8_t>>& messages, uint32_t offset)
     {
         mCount = 0;
         for (const auto& m : messages)
@@ -182,6 +200,7 @@ public:
         return waitUntil([&] { return mSent.load(); }, 3000);
     }
 
+public:
     // The recording, from the first recorded cycle on.
     size_t frames() const { return mFrames.load(); }
     std::vector<double> left(size_t from, size_t count) const { return copy(mLeft, from, count); }
