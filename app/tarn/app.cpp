@@ -156,8 +156,8 @@ void App::TryConnect()
     mEverConnected = true;
     mToldNoServer = false;
     mBufferSizeShown = mJack->BufferSize();
-    std::printf("TARN: connected to JACK at %.0f Hz, %d frames per period\n", mJack->SampleRate(),
-                mJack->BufferSize());
+    std::printf("TARN: connected to JACK at %.0f Hz, %d frames per period, as client %s\n",
+                mJack->SampleRate(), mJack->BufferSize(), mJack->ClientName().c_str());
     ShowConnections();
     std::fflush(stdout);
 }

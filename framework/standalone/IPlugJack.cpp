@@ -123,6 +123,11 @@ bool IPlugJack::Connect()
     return true;
 }
 
+std::string IPlugJack::ClientName() const
+{
+    return mClient ? jack_get_client_name(mClient) : mSettings.clientName;
+}
+
 void IPlugJack::Disconnect()
 {
     if (!mClient) return;

@@ -57,6 +57,8 @@ public:
     // Deactivates and closes the client; the instance keeps its state.
     void Disconnect();
     bool IsConnected() const { return mClient != nullptr; }
+    // The name the server knows the client by ("TARN", or "TARN-01" beside another one).
+    std::string ClientName() const;
 
     enum class PollResult
     {
