@@ -105,7 +105,8 @@ bool App::Prepare()
         iplug::FileLoadReport report;
         if (!mPlug->LoadBankFromFXB(mOptions.bankPath.c_str(), &report))
         {
-            std::fprintf(stderr, "TARN: cannot load the bank %s.\n", mOptions.bankPath.c_str());
+            std::fprintf(stderr, "TARN: the bank %s %s\n", mOptions.bankPath.c_str(),
+                         iplug::FileLoadReason(report, true));
             return false;
         }
         mPlug->RestorePreset(mOptions.program >= 0 ? mOptions.program : 0);
