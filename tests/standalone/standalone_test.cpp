@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace standalone_test
 {
 
 using jacktest::TestClients;
@@ -601,4 +601,4 @@ TEST_F(Standalone, DISABLED_CpuAt64HeldNotes)
     }
 }
 
-} // namespace
+} // namespace standalone_test

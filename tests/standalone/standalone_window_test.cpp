@@ -17,7 +17,7 @@
 #include <memory>
 #include <string>
 
-namespace
+namespace standalone_window_test
 {
 
 using namespace e2e;
@@ -129,8 +129,6 @@ protected:
 
 Xvfb* StandaloneWindow::sXvfb = nullptr;
 
-} // namespace
-
 TEST_F(StandaloneWindow, PlayAndEditModeTheSizeMenuAndClosing)
 {
     ViewProcess tarn(TARN_STANDALONE_PATH, mHome, sXvfb->display(),
@@ -171,3 +169,5 @@ TEST_F(StandaloneWindow, PlayAndEditModeTheSizeMenuAndClosing)
     EXPECT_EQ(tarn.stop(), 0);
     EXPECT_TRUE(fs::exists(state));
 }
+
+} // namespace standalone_window_test
