@@ -50,11 +50,23 @@ test-threads:
 test-release: build
 	ctest --test-dir $(RELEASE) --output-on-failure -j$(JOBS)
 
-# Copies the bundle to ~/.vst3, where VST 3 hosts on Linux look for it.
+# Copies the bundle to ~/.vst3, where VST 3 hosts on Linux look for it, and the standalone
+# program to ~/.local/bin with its resources, desktop entry and icon under ~/.local/share.
+LOCAL := $(HOME)/.local
 install: bundle
+	cmake --build $(RELEASE) -j$(JOBS) --target tarn
 	mkdir -p $(HOME)/.vst3
 	rm -rf $(HOME)/.vst3/TARN.vst3
 	cp -r $(RELEASE)/TARN.vst3 $(HOME)/.vst3/
+	install -D -m 755 $(RELEASE)/tarn $(LOCAL)/bin/tarn
+	rm -rf $(LOCAL)/share/tarn
+	mkdir -p $(LOCAL)/share/tarn/TARN.vst3/Contents
+	cp -r $(RELEASE)/TARN.vst3/Contents/Resources $(LOCAL)/share/tarn/TARN.vst3/Contents/
+	mkdir -p $(LOCAL)/share/applications
+	sed 's|^Exec=tarn|Exec=$(LOCAL)/bin/tarn|' app/tarn/tarn.desktop > $(LOCAL)/share/applications/tarn.desktop
+	install -D -m 644 $(RELEASE)/share/icons/tarn.png $(LOCAL)/share/icons/hicolor/256x256/apps/tarn.png
+	if command -v update-desktop-database > /dev/null; then \
+		update-desktop-database -q $(LOCAL)/share/applications; fi
 
 # Renders the demo tune through the installed bundle, as a host plays it.
 demo: install

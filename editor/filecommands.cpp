@@ -103,24 +103,7 @@ void informOfLoad(IGraphics& g, const Synth& plug, const std::string& path, bool
         inform(g, text.Get(), "Load Bank");
         return;
     }
-    const char* reason = "cannot be read.";
-    switch (report.error)
-    {
-    case iplug::FileLoadReport::kWrongKind:
-        reason = bank ? "is not a bank file." : "is not a program file.";
-        break;
-    case iplug::FileLoadReport::kOtherInstrument:
-        reason = "is from another instrument.";
-        break;
-    case iplug::FileLoadReport::kCutShort:
-        reason = "is cut short.";
-        break;
-    case iplug::FileLoadReport::kDamaged:
-        reason = "holds no program that can be read.";
-        break;
-    default:
-        break;
-    }
+    const char* reason = iplug::FileLoadReason(report, bank);
     WDL_String text;
     text.SetFormatted(kMaxMessageLength, "%s\n%s %s", kLoadFailed, name.c_str(), reason);
     inform(g, text.Get(), kErrorTitle);

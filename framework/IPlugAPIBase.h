@@ -172,7 +172,6 @@ public:
     // parameter changed on another thread since the last call.
     void DispatchPendingParamChanges();
 
-protected:
     // Audio thread, at the start of a process call: every MIDI message the editor queued.
     template <typename Handler> void ProcessEditorMidi(Handler&& handler)
     {
@@ -181,6 +180,7 @@ protected:
             handler(msg);
     }
 
+protected:
     IPlugQueue<IMidiMsg> mMidiMsgsFromEditor{kMidiQueueSize};
     IPlugQueue<IMidiMsg> mMidiMsgsFromProcessor{kMidiQueueSize};
     IPlugQueue<SysExData> mSysExDataFromEditor{kSysExQueueSize};

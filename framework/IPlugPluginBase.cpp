@@ -8,13 +8,30 @@
 namespace iplug
 {
 
+const char* FileLoadReason(const FileLoadReport& report, bool bank)
+{
+    switch (report.error)
+    {
+    case FileLoadReport::kWrongKind:
+        return bank ? "is not a bank file." : "is not a program file.";
+    case FileLoadReport::kOtherInstrument:
+        return "is from another instrument.";
+    case FileLoadReport::kCutShort:
+        return "is cut short.";
+    case FileLoadReport::kDamaged:
+        return "holds no program that can be read.";
+    default:
+        return "cannot be read.";
+    }
+}
+
 IPluginBase::IPluginBase(int nParams, int nPresets, const Config& config)
-    : igraphics::IGEditorDelegate(nParams), mPrograms(nPresets, mLiveStateAccess), mPluginName(config.pluginName),
-      mProductName(config.productName), mMfrName(config.mfrName), mBundleID(config.bundleID),
-      mVersion(config.vendorVersion), mUniqueID(config.uniqueID), mMfrID(config.mfrID),
-      mIsInstrument(config.plugIsInstrument), mDoesMIDIIn(config.plugDoesMidiIn),
-      mDoesMIDIOut(config.plugDoesMidiOut), mStateChunks(config.plugDoesChunks),
-      mHasUI(config.plugHasUI)
+    : igraphics::IGEditorDelegate(nParams), mPrograms(nPresets, mLiveStateAccess),
+      mPluginName(config.pluginName), mProductName(config.productName), mMfrName(config.mfrName),
+      mBundleID(config.bundleID), mVersion(config.vendorVersion), mUniqueID(config.uniqueID),
+      mMfrID(config.mfrID), mIsInstrument(config.plugIsInstrument),
+      mDoesMIDIIn(config.plugDoesMidiIn), mDoesMIDIOut(config.plugDoesMidiOut),
+      mStateChunks(config.plugDoesChunks), mHasUI(config.plugHasUI)
 {
     // The editor's size and the limits its corner may drag it to.
     SetSizeConstraints(config.plugMinWidth, config.plugMaxWidth, config.plugMinHeight,

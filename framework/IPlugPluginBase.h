@@ -30,6 +30,9 @@ struct FileLoadReport
     int programsLoaded = 0; // 1 for a program file; for a bank, the slots it filled from 0 on
 };
 
+// Why a load was refused, as a user reads it after the file's name ("is cut short.").
+const char* FileLoadReason(const FileLoadReport& report, bool bank);
+
 // Owns the plug-in's identity and its program list, and serialises parameters.
 class IPluginBase : public igraphics::IGEditorDelegate
 {
@@ -89,7 +92,10 @@ public:
     bool RestorePreset(int idx);
     void ModifyCurrentPreset(const char* name = nullptr) { mPrograms.storeCurrent(name); }
     const char* GetPresetName(int idx) const { return mPrograms.name(idx); }
-    int PresetIndexFromNormalized(double value) const { return mPrograms.indexFromNormalized(value); }
+    int PresetIndexFromNormalized(double value) const
+    {
+        return mPrograms.indexFromNormalized(value);
+    }
     bool SerializePresets(IByteChunk& chunk) const { return mPrograms.serialize(chunk); }
     // Audio thread, at the start of every control block.
     void RetryDeferredPresetRestore();
@@ -120,7 +126,10 @@ protected:
     bool StoreLiveStateInSlot(int idx) { return mPrograms.storeLiveState(idx); }
 
 private:
-    void SetPresetInitialized(int idx, bool initialized) { mPrograms.setInitialized(idx, initialized); }
+    void SetPresetInitialized(int idx, bool initialized)
+    {
+        mPrograms.setInitialized(idx, initialized);
+    }
     // Sets parameters 0.. from big-endian normalised floats at `pos`; a list that ends early
     // keeps the remaining parameters, a NaN keeps its parameter. No OnParamChange.
     void SetParamsFromBigEndianFloats(const IByteChunk& image, int pos);

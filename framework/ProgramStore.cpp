@@ -339,4 +339,12 @@ bool ProgramStore::pasteFromClipboard(const char** sourceName)
     return true;
 }
 
+std::string ProgramListText(const std::vector<std::string>& names)
+{
+    std::string text;
+    for (size_t i = 0; i < names.size(); ++i)
+        text += std::to_string(i) + "\t" + names[i] + "\n";
+    return text;
+}
+
 } // namespace iplug

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace iplug
@@ -105,7 +106,7 @@ private:
     {
         static constexpr uint64_t kNone = 0;
         static constexpr uint64_t kCompleting = UINT64_MAX; // taken by a thread naming it
-        IByteChunk snapshot;                // audio thread writes it while `turn` is kNone
+        IByteChunk snapshot;               // audio thread writes it while `turn` is kNone
         std::atomic<uint64_t> turn{kNone}; // else the program change's place in line
     };
     AudioRecall recallOnAudioThread(int idx);
@@ -120,10 +121,14 @@ private:
     std::atomic<int> mCurrent{0};
     std::vector<std::unique_ptr<Adoption>> mAdoptions; // one per slot
     uint64_t mAdoptionTurns = 0;                       // audio thread only
-    int mDeferredRecall = -1;              // audio thread only: a recall to retry, or -1
-    IByteChunk mAudioRecallChunk;          // audio thread only: copy of the slot being recalled
-    IByteChunk mClipboard;                 // UI thread
-    int mClipboardSource = -1;             // the slot current when copying, -1 before
+    int mDeferredRecall = -1;     // audio thread only: a recall to retry, or -1
+    IByteChunk mAudioRecallChunk; // audio thread only: copy of the slot being recalled
+    IByteChunk mClipboard;        // UI thread
+    int mClipboardSource = -1;    // the slot current when copying, -1 before
 };
+
+// A program list as the programs print it (tarn-render --list-programs, tarn
+// --list-programs): one "index<TAB>name" line per program, from 0 on.
+std::string ProgramListText(const std::vector<std::string>& names);
 
 } // namespace iplug

@@ -1,9 +1,11 @@
 #include "host/listing.h"
 
+#include "framework/ProgramStore.h"
 #include "framework/vst3/vst3_strings.h"
 #include "host/vst3host.h"
 
 #include <cstdio>
+#include <vector>
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
@@ -56,12 +58,14 @@ bool ListPrograms(const std::string& bundle, std::string& text, std::string& err
         ProgramListInfo info{};
         if (units->getProgramListInfo(list, info) != kResultOk) continue;
         if (lists > 1) text += Utf16ToUtf8(info.name, 128) + ":\n";
+        std::vector<std::string> names;
         for (int32 program = 0; program < info.programCount; ++program)
         {
             String128 name = {};
-            if (units->getProgramName(info.id, program, name) != kResultOk) continue;
-            text += std::to_string(program) + "\t" + Utf16ToUtf8(name, 128) + "\n";
+            if (units->getProgramName(info.id, program, name) != kResultOk) name[0] = 0;
+            names.push_back(Utf16ToUtf8(name, 128));
         }
+        text += iplug::ProgramListText(names);
     }
     if (units) units->release();
     if (text.empty())

@@ -2,7 +2,8 @@
 
 using namespace iplug;
 
-OfflineRenderer::OfflineRenderer(const InstanceInfo& info) : mPlug(new TARN(info))
+OfflineRenderer::OfflineRenderer(const InstanceInfo& info)
+    : mPlug(new TARN(info)), mDriver(*mPlug, *mPlug)
 {
     mPendingMidi.reserve(1024);
 }
@@ -14,33 +15,22 @@ OfflineRenderer::~OfflineRenderer()
 
 void OfflineRenderer::start(double sampleRate, int maxBlockSize)
 {
-    if (!mStarted)
-    {
-        mPlug->SetHost("TARN offline renderer", 0);
-        mPlug->OnParamReset(kReset);
-    }
-    mPlug->SetSampleRate(sampleRate);
-    mPlug->SetBlockSize(maxBlockSize);
-    mPlug->OnReset();
-    mPlug->OnActivate(true);
-    mPlug->SetProcessingActive(true);
+    if (!mStarted) mDriver.Initialize("TARN offline renderer");
+    mDriver.SetupProcessing(sampleRate, maxBlockSize);
+    mDriver.SetActive(true);
     mStarted = true;
 }
 
 void OfflineRenderer::stop()
 {
     if (!mPlug->IsProcessingActive()) return;
-    mPlug->SetProcessingActive(false);
-    mPlug->OnActivate(false);
+    mDriver.SetActive(false);
 }
 
 void OfflineRenderer::deliverMidi()
 {
     for (const IMidiMsg& msg : mPendingMidi)
-    {
-        mPlug->ProcessMidiMsg(msg);
-        mPlug->TransmitMidiMsgFromProcessor(msg);
-    }
+        mDriver.ReceiveMidi(msg);
     mPendingMidi.clear();
 }
 

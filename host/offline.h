@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/IPlugDriver.h"
 #include "framework/IPlugMidi.h"
 #include "instrument/tarn.h"
 
@@ -40,6 +41,7 @@ private:
     void deliverMidi();
 
     std::unique_ptr<TARN> mPlug;
+    iplug::IPlugDriver mDriver;
     std::vector<iplug::IMidiMsg> mPendingMidi;
     bool mStarted = false;
 };

@@ -17,15 +17,17 @@ PARTS = [
     ("engine/", "engine"),
     ("framework/graphics/", "graphics"),
     ("framework/vst3/", "vst3"),
+    ("framework/standalone/", "standalone"),
     ("framework/", "framework"),
     ("instrument/", "instrument"),
     ("editor/", "editor"),
     ("plugin/", "plugin"),
+    ("app/", "app"),
     ("tools/", "tools"),
 ]
 
-FRAMEWORK_PARTS = {"framework", "graphics", "vst3"}
-ABOVE_FRAMEWORK = {"instrument", "editor", "plugin", "tools", "host"}
+FRAMEWORK_PARTS = {"framework", "graphics", "vst3", "standalone"}
+ABOVE_FRAMEWORK = {"instrument", "editor", "plugin", "app", "tools", "host"}
 
 # The one graphics header the instrument may see: the editor delegate its class chain
 # derives from. Everything else of the toolkit belongs to the editor.
@@ -51,8 +53,13 @@ def violation(source, target_path):
         return "the engine builds alone and includes nothing of the other parts"
     if source in FRAMEWORK_PARTS and target in ABOVE_FRAMEWORK:
         return "the framework knows nothing of the %s" % target
-    if source == "graphics" and target == "vst3":
-        return "the graphics toolkit knows nothing of the VST 3 adapter"
+    if source == "graphics" and target in {"vst3", "standalone"}:
+        return "the graphics toolkit knows nothing of the format adapters"
+    if {source, target} == {"vst3", "standalone"}:
+        return ("the format adapters sit side by side and share only the framework below "
+                "them")
+    if source == "framework" and target == "standalone":
+        return "the framework knows nothing of its format adapters"
     if source == "instrument" and target == "graphics" and target_path != CLASS_CHAIN_DELEGATE:
         return ("the instrument sees of the graphics toolkit only its editor delegate (%s)"
                 % CLASS_CHAIN_DELEGATE)
@@ -61,9 +68,12 @@ def violation(source, target_path):
                 "installer the plug-in sets")
     if source == "instrument" and target in {"tools", "host", "plugin"}:
         return "the instrument knows nothing of the %s" % target
-    if source in {"editor", "plugin"} and target == "host":
+    if source in {"editor", "plugin", "app"} and target == "host":
         return "only tools, tests and benchmarks use the host library"
-    if source == "host" and target in {"graphics", "editor", "plugin", "tools"}:
+    if source == "app" and target in {"plugin", "tools", "vst3"}:
+        return ("the standalone program plays the instance through its own adapter, not "
+                "through the %s" % target)
+    if source == "host" and target in {"graphics", "editor", "plugin", "app", "tools"}:
         return ("the host library plays the instrument without an editor and knows nothing "
                 "of the %s" % target)
     if source == "tools" and target == "instrument":

@@ -11,6 +11,7 @@ packages=(
     libsndfile1-dev                   # tarn-render's WAV, RF64 and FLAC output
     libcurl4-openssl-dev              # the online version check (HTTPS)
     libsystemd-dev                    # build: sd-bus, the desktop's file-chooser portal
+    libjack-jackd2-dev                # the standalone program's audio and MIDI (JACK, PipeWire)
     fonts-roboto-unhinted
 )
 test_packages=(
@@ -20,6 +21,7 @@ test_packages=(
     xvfb xauth xdotool imagemagick    # the editor's windows under a virtual X server
     dbus-daemon                       # a private session bus for a fake file-chooser portal
     ardour                            # its VST 3 scanner checks the bundle
+    jackd2                            # JACK servers of the tests' own for the standalone program
 )
 
 case "${1:-}" in

@@ -106,18 +106,18 @@ tresult IPlugVST3::initialize(FUnknown* context)
     CreateBuses();
     PublishParameters(*this, IPlugVST3ProcessorBase::DoesMIDIIn());
 
+    std::string hostName;
     if (IHostApplication* host = QueryInterface<IHostApplication>(context))
     {
         String128 name{};
         if (GetHost() == kHostUninit && host->getName(name) == kResultOk)
         {
             name[127] = 0;
-            SetHost(Utf16ToUtf8(name, 128).c_str(), 0);
+            hostName = Utf16ToUtf8(name, 128);
         }
         host->release();
     }
-    OnHostIdentified();
-    OnParamReset(kReset);
+    mDriver.Initialize(hostName.c_str());
     return kResultOk;
 }
 
@@ -167,17 +167,7 @@ tresult IPlugVST3::activateBus(MediaType type, BusDirection dir, int32 index, TB
 tresult IPlugVST3::setActive(TBool state)
 {
     const bool active = state != 0;
-    if (active)
-    {
-        // The engine takes every parameter before the audio thread owns it.
-        OnActivate(true);
-        SetProcessingActive(true);
-    }
-    else
-    {
-        SetProcessingActive(false);
-        OnActivate(false);
-    }
+    mDriver.SetActive(active);
     mActive = active;
     return kResultOk;
 }
@@ -203,7 +193,7 @@ tresult IPlugVST3::SetComponentStateFromHost(IBStream* state)
         if (chunk.Size() > kMaxStateBytes) return kResultFalse;
     }
 
-    const int pos = unserializeKettleToneState(chunk, 0);
+    const int pos = mDriver.RestoreState(chunk, 0);
     PublishRestoredProgram(); // also when the bypass flag is missing: the program is restored
 
     // The bypass flag follows the chunk; the stream is left just after it.
@@ -233,9 +223,8 @@ void IPlugVST3::PublishRestoredProgram()
 tresult IPlugVST3::GetComponentStateForHost(IBStream* state)
 {
     if (!state) return kInvalidArgument;
-    AdoptPendingPreset(); // a program a MIDI program change made current is named and filled
     IByteChunk chunk;
-    if (!SerializeState(chunk)) return kResultFalse;
+    if (!mDriver.SaveState(chunk)) return kResultFalse;
     const int32 bypass = GetBypassed() ? 1 : 0;
     chunk.Put(&bypass);
 
@@ -282,20 +271,12 @@ uint32 IPlugVST3::getTailSamples()
 
 tresult IPlugVST3::setupProcessing(ProcessSetup& setup)
 {
-    return SetupProcessing(setup);
+    return SetupProcessing(setup, mDriver);
 }
 
 tresult IPlugVST3::setProcessing(TBool state)
 {
-    if (state)
-    {
-        SetProcessingActive(true);
-    }
-    else
-    {
-        SetProcessingActive(false);
-        OnReset();
-    }
+    mDriver.SetProcessing(state != 0);
     return kResultOk;
 }
 
@@ -303,9 +284,9 @@ tresult IPlugVST3::process(ProcessData& data)
 {
     AudioThreadScope audioThread(*this);
     ProcessTimeInfo(data);
-    ProcessParameterChanges(data, *this);
-    ProcessInputEvents(data, *this);
-    ProcessEditorMidi([this](const IMidiMsg& msg) { ProcessMidiMsg(msg); });
+    ProcessParameterChanges(data, *this, mDriver);
+    ProcessInputEvents(data, mDriver);
+    mDriver.ReceiveEditorMidi();
     ProcessAudio(data);
     ProcessOutputEvents(data);
     ProcessOutputParamChanges(data);

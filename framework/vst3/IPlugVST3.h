@@ -11,6 +11,7 @@
 // engine through the framework's hand-over (IPlugAPIBase).
 
 #include "framework/IPlugAPIBase.h"
+#include "framework/IPlugDriver.h"
 #include "framework/vst3/IPlugVST3_ControllerBase.h"
 #include "framework/vst3/IPlugVST3_ProcessorBase.h"
 #include "framework/vst3/vst3_controller.h"
@@ -232,6 +233,8 @@ private:
     // which cannot see inside the state, is asked to read the values again.
     void PublishRestoredProgram();
 
+    // The instance's calls in the order every adapter makes them.
+    IPlugDriver mDriver{static_cast<IPlugAPIBase&>(*this), static_cast<IPlugProcessor&>(*this)};
     std::atomic<Steinberg::uint32> mRefCount{1};
     bool mVST3Initialized = false;
     bool mActive = false;

@@ -178,20 +178,16 @@ tresult IPlugVST3ProcessorBase::BusArrangement(BusDirection dir, int32 index,
     return kResultTrue;
 }
 
-tresult IPlugVST3ProcessorBase::SetupProcessing(const ProcessSetup& setup)
+tresult IPlugVST3ProcessorBase::SetupProcessing(const ProcessSetup& setup, IPlugDriver& driver)
 {
     if (setup.symbolicSampleSize != kSample32 && setup.symbolicSampleSize != kSample64)
         return kResultFalse;
-    // A rate or block size the engine cannot run with is refused rather than half applied.
-    if (!std::isfinite(setup.sampleRate) || setup.sampleRate < 1000.0 || setup.sampleRate > 1.0e7 ||
-        setup.maxSamplesPerBlock < 1)
+    if (!IPlugDriver::UsableSetup(setup.sampleRate, setup.maxSamplesPerBlock))
         return kInvalidArgument;
     mSetup = setup;
     mOffline = setup.processMode == kOffline;
-    SetSampleRate(setup.sampleRate);
-    SetBlockSize(setup.maxSamplesPerBlock);
     mMidiOutputQueue.Resize(setup.maxSamplesPerBlock);
-    OnReset();
+    driver.SetupProcessing(setup.sampleRate, setup.maxSamplesPerBlock);
     mSetUp = true;
     return kResultOk;
 }
@@ -225,7 +221,8 @@ void IPlugVST3ProcessorBase::ProcessTimeInfo(const ProcessData& data)
     mOffline = data.processMode == kOffline;
 }
 
-void IPlugVST3ProcessorBase::ProcessParameterChanges(ProcessData& data, IPlugAPIBase& plug)
+void IPlugVST3ProcessorBase::ProcessParameterChanges(ProcessData& data, IPlugAPIBase& plug,
+                                                     IPlugDriver& driver)
 {
     IParameterChanges* changes = data.inputParameterChanges;
     if (!changes) return;
@@ -282,14 +279,13 @@ void IPlugVST3ProcessorBase::ProcessParameterChanges(ProcessData& data, IPlugAPI
                 msg.mData1 = static_cast<uint8>(number);
                 msg.mData2 = ToDataByte(value);
             }
-            plug.TransmitMidiMsgFromProcessor(msg);
-            ProcessMidiMsg(msg);
+            driver.ReceiveMidi(msg);
         }
         // Anything else, the program parameter included, acts only through the controller.
     }
 }
 
-void IPlugVST3ProcessorBase::ProcessInputEvents(ProcessData& data, IPlugAPIBase& plug)
+void IPlugVST3ProcessorBase::ProcessInputEvents(ProcessData& data, IPlugDriver& driver)
 {
     IEventList* events = data.inputEvents;
     if (!events) return;
@@ -344,8 +340,7 @@ void IPlugVST3ProcessorBase::ProcessInputEvents(ProcessData& data, IPlugAPIBase&
         msg.mData2 = msg.mStatus >> 4 == 0x8 ? 0 : ToDataByte(std::min(std::max(amount, 0.0), 1.0));
         // A note on with velocity 0 would be a note off: the softest note plays at 1.
         if (msg.mStatus >> 4 == 0x9 && msg.mData2 == 0) msg.mData2 = 1;
-        ProcessMidiMsg(msg);
-        plug.TransmitMidiMsgFromProcessor(msg);
+        driver.ReceiveMidi(msg);
     }
 }
 

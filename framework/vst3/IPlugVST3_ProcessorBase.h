@@ -4,6 +4,7 @@
 // process call (host parameter changes, host events, audio, MIDI output).
 
 #include "framework/IPlugAPIBase.h"
+#include "framework/IPlugDriver.h"
 #include "framework/IPlugMidi.h"
 #include "framework/IPlugProcessor.h"
 #include "framework/vst3/vst3_processor.h"
@@ -81,7 +82,8 @@ public:
 
     // Processing set-up (host processing context, while inactive). False for an unsupported
     // sample size or an unusable rate or block size.
-    Steinberg::tresult SetupProcessing(const Steinberg::Vst::ProcessSetup& setup);
+    Steinberg::tresult SetupProcessing(const Steinberg::Vst::ProcessSetup& setup,
+                                       IPlugDriver& driver);
     // True once a set-up succeeded: the engine has been reset and may render.
     bool IsSetUp() const { return mSetUp; }
     const Steinberg::Vst::ProcessSetup& GetProcessSetup() const { return mSetup; }
@@ -93,8 +95,9 @@ public:
 protected:
     // Steps of a process call, audio thread only, in the order IPlugVST3::process runs them.
     void ProcessTimeInfo(const Steinberg::Vst::ProcessData& data);
-    void ProcessParameterChanges(Steinberg::Vst::ProcessData& data, IPlugAPIBase& plug);
-    void ProcessInputEvents(Steinberg::Vst::ProcessData& data, IPlugAPIBase& plug);
+    void ProcessParameterChanges(Steinberg::Vst::ProcessData& data, IPlugAPIBase& plug,
+                                 IPlugDriver& driver);
+    void ProcessInputEvents(Steinberg::Vst::ProcessData& data, IPlugDriver& driver);
     void ProcessAudio(Steinberg::Vst::ProcessData& data);
     void ProcessOutputEvents(Steinberg::Vst::ProcessData& data);
     // Parameter changes made on the audio thread (mapped MIDI controllers), reported to the

@@ -87,6 +87,9 @@ public:
 
     ~ViewProcess() { stop(); }
 
+    // The program's process id (also its process group), -1 once stopped.
+    pid_t pid() const { return mPid; }
+
     // Ends the tool as a user's Ctrl+C does, with whatever it started; its exit code, -1 when
     // it had to be killed.
     int stop()
