@@ -98,8 +98,9 @@ App::~App()
 bool App::Prepare()
 {
     std::string message;
-    if (mState->Load(message) == StateFile::Loaded::kSetAside)
-        std::fprintf(stderr, "TARN: %s\n", message.c_str());
+    // Listing the programs writes nothing, so it leaves the file to whoever plays from it.
+    if (!mOptions.listPrograms && !mState->Claim(message)) mStartMessages.push_back(message);
+    if (mState->Load(message) == StateFile::Loaded::kSetAside) mStartMessages.push_back(message);
     if (!mOptions.bankPath.empty())
     {
         iplug::FileLoadReport report;
@@ -263,6 +264,8 @@ int App::Run()
     if (!Prepare()) return 1;
     if (mOptions.listPrograms)
     {
+        for (const std::string& text : mStartMessages)
+            std::fprintf(stderr, "TARN: %s\n", text.c_str());
         ListPrograms();
         return 0;
     }
@@ -273,6 +276,8 @@ int App::Run()
                              "without one.\n");
         return 1;
     }
+    for (const std::string& text : mStartMessages)
+        Tell(text, true);
 
     iplug::JackSettings settings;
     settings.serverName = mOptions.serverName;

@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class TARN;
 
@@ -53,7 +54,8 @@ private:
     uint32_t mConnectionsShown = 0;
     int mBufferSizeShown = 0;
     std::string mTitle;
-    std::string mSaveError; // the last failure to save, told once
+    std::string mSaveError;                  // the last failure to save, told once
+    std::vector<std::string> mStartMessages; // told once the window is there (or on stderr)
 };
 
 } // namespace standalone

@@ -5,6 +5,7 @@
 #include "instrument/tarn.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -75,6 +76,15 @@ std::string TimeStamp()
     return text;
 }
 
+// The settings folder is made when the state file lives in it (the default); another
+// folder is the user's to make.
+void CreateFolderOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    if (slash != std::string::npos && path.compare(0, slash, iplug::ini::SettingsFolder()) == 0)
+        iplug::ini::CreateSettingsFolder(iplug::ini::SettingsFolder());
+}
+
 } // namespace
 
 std::string DefaultStatePath()
@@ -85,6 +95,37 @@ std::string DefaultStatePath()
 StateFile::StateFile(TARN& plug, iplug::IPlugDriver& driver, std::string path)
     : mPlug(plug), mDriver(driver), mPath(std::move(path))
 {
+}
+
+StateFile::~StateFile()
+{
+    if (mClaimFd >= 0) close(mClaimFd); // the lock ends with it, as it does when a program dies
+}
+
+bool StateFile::Claim(std::string& message)
+{
+    CreateFolderOf(mPath);
+    // A lock file of its own, beside the state file: the state file itself is replaced by a
+    // rename at every save, which would leave a lock on it behind.
+    const size_t slash = mPath.rfind('/');
+    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    const std::string lockPath =
+        mPath.substr(0, nameStart) + "." + mPath.substr(nameStart) + ".lock";
+    mClaimFd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (mClaimFd < 0) return true; // a folder that takes no lock file takes no state file either
+    int locked;
+    do
+        locked = flock(mClaimFd, LOCK_EX | LOCK_NB);
+    while (locked != 0 && errno == EINTR);
+    if (locked == 0) return true;
+    close(mClaimFd);
+    mClaimFd = -1;
+    if (errno != EWOULDBLOCK) return true; // no locks on this file system: nothing to guard with
+    mSavingAllowed = false;
+    message = "Another TARN is playing from the state file " + mPath +
+              ". This one starts from it but saves nothing; give each TARN a file of its own with "
+              "--state FILE.";
+    return false;
 }
 
 bool StateFile::Image(IByteChunk& image)
@@ -129,6 +170,12 @@ StateFile::Loaded StateFile::Load(std::string& message)
         return Loaded::kRestored;
     }
 
+    if (!mSavingAllowed) // another program holds the file: it is that one's to set aside
+    {
+        message = "The state file " + mPath + " cannot be read (" + reason +
+                  "). TARN starts from the factory bank.";
+        return Loaded::kSetAside;
+    }
     mAsidePath = mPath + ".unreadable-" + TimeStamp();
     if (std::rename(mPath.c_str(), mAsidePath.c_str()) == 0)
     {
@@ -164,9 +211,7 @@ bool StateFile::SaveIfChanged(std::string& error)
         std::memcmp(image.GetData(), mLastImage.GetData(), static_cast<size_t>(image.Size())) == 0)
         return true;
 
-    const size_t slash = mPath.rfind('/');
-    if (slash != std::string::npos && mPath.compare(0, slash, iplug::ini::SettingsFolder()) == 0)
-        iplug::ini::CreateSettingsFolder(iplug::ini::SettingsFolder());
+    CreateFolderOf(mPath);
     iplug::ReplacementFile file;
     if (!file.Open(mPath.c_str()) ||
         !iplug::WriteAllBytes(file.Fd(), image.GetData(), static_cast<size_t>(image.Size())) ||

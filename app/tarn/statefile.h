@@ -21,17 +21,26 @@ class StateFile
 {
 public:
     StateFile(TARN& plug, iplug::IPlugDriver& driver, std::string path);
+    ~StateFile();
+    StateFile(const StateFile&) = delete;
+    StateFile& operator=(const StateFile&) = delete;
 
     const std::string& Path() const { return mPath; }
 
     // The instance's image as the file holds it (UI thread).
     bool Image(iplug::IByteChunk& image);
 
+    // Makes this program the file's only writer, for as long as it runs: a second TARN started
+    // on the same file would otherwise overwrite the first one's edits when it quits. When
+    // another program holds the file, saving stays off and `message` says so (false).
+    bool Claim(std::string& message);
+
     enum class Loaded
     {
         kNoFile,   // nothing there yet: the instance keeps what it started with
         kRestored, // the file's state and programs
-        kSetAside, // unreadable: renamed to AsidePath(), the instance keeps what it started with
+        kSetAside, // unreadable: renamed to AsidePath() (unless another program holds it), the
+                   // instance keeps what it started with
     };
     // Restores the instance from the file. An unreadable file is renamed (never overwritten)
     // and `message` says so; a failed rename leaves it where it is and saving stays off.
@@ -54,6 +63,7 @@ private:
     std::string mAsidePath;
     iplug::IByteChunk mLastImage;
     bool mSavingAllowed = true;
+    int mClaimFd = -1; // the lock file, locked while this program holds the state file
 };
 
 } // namespace standalone

@@ -371,6 +371,24 @@ TEST_F(Standalone, SigtermSavesTheStateAndTheNextStartRestoresIt)
     EXPECT_NEAR(saved.editedValue, 0.25, 1e-9);
 }
 
+// A second TARN on the same state file says so and saves nothing, so that quitting it last
+// never overwrites what the first one saved.
+TEST_F(Standalone, ASecondTarnOnTheSameStateFileSavesNothing)
+{
+    auto first = startTarn({"--program", std::to_string(kStartProgram)});
+    ASSERT_TRUE(waitConnected(*first)) << ::testing::PrintToString(first->lines());
+    auto second = startTarn({"--program", "5"});
+    std::string rest;
+    ASSERT_TRUE(second->waitFor("TARN: Another TARN is playing from the state file", rest, kSlowMs))
+        << ::testing::PrintToString(second->lines());
+    ASSERT_TRUE(waitConnected(*second)) << ::testing::PrintToString(second->lines());
+
+    EXPECT_EQ(first->stop(), 0);
+    EXPECT_EQ(readStateFile(statePath(), mHome + "/reader").currentProgram, kStartProgram);
+    EXPECT_EQ(second->stop(), 0);
+    EXPECT_EQ(readStateFile(statePath(), mHome + "/reader").currentProgram, kStartProgram);
+}
+
 // A state file that cannot be read is kept aside under a new name, never overwritten, and the
 // program starts from the factory bank and says so.
 TEST_F(Standalone, ADamagedStateFileIsKeptAside)
