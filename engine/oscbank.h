@@ -63,8 +63,8 @@ public:
     explicit OscBank(RateTables& tables);
 
     void setSampleRate(double fs);
-    void setMasterTune(double v); // -1..1, +-64 pitch index units (+-50 cents)
-    void setTuning(double v);     // -1..1, +-64 pitch index units
+    void setMasterTune(double v);           // -1..1, +-64 pitch index units (+-50 cents)
+    void setTuning(double v);               // -1..1, +-64 pitch index units
     void setVibratoDepth(double semitones); // 0..1, the largest excursion update may bring
     // Pitch bend in semitones, either sign; the bank glides there over the next control
     // blocks (Glide), on top of tuning and vibrato. NaN is ignored.
@@ -125,6 +125,16 @@ public:
             phase[k] =
                 static_cast<int32_t>((static_cast<uint32_t>(phase[k]) + phaseInc[k]) & 0x0FFFFFFFu);
         ++clock;
+    }
+    // n samples at once, where no voice reads the bank: the accumulators land exactly where
+    // n calls of advance take them.
+    void advance(int n)
+    {
+        for (int k = 0; k < 12; ++k)
+            phase[k] = static_cast<int32_t>(
+                (static_cast<uint32_t>(phase[k]) + static_cast<uint32_t>(n) * phaseInc[k]) &
+                0x0FFFFFFFu);
+        clock += static_cast<uint64_t>(n);
     }
 
     // A change of wave set under a sounding note is a sudden change of its waveform (up to

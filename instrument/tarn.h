@@ -11,11 +11,11 @@
 #include "engine/vcf.h"
 #include "engine/voice.h"
 #include "instrument/editorview.h"
+#include "instrument/noiseplayer.h"
 #include "instrument/notefifo.h"
 #include "instrument/params.h"
 #include "instrument/synth.h"
 #include "instrument/tweakmode.h"
-#include "instrument/noiseplayer.h"
 
 #include <atomic>
 #include <cstdint>
@@ -123,6 +123,10 @@ public:
     void setTweakSnapshot(int index, double normalized) { mTweak.setSnapshot(index, normalized); }
     double sampleRate() const { return mSampleRate; }
     int owedSamples() const { return mOwed; }
+    // Tests' reference: false runs every unit of the block loop also while nothing sounds,
+    // where the loop otherwise writes zeros and leaves the silent units alone. Both must sound
+    // the same. Audio thread, or before processing starts.
+    void setSkipSilence(bool skip) { mSkipSilence = skip; }
     int pendingNoteCount() const { return mPendingNotes.size(); }
     int droppedPendingNotes() const { return mPendingNotes.dropped(); }
 
@@ -137,6 +141,8 @@ private:
     void startControlBlock();
     void renderSamples(int n, int position);
     void runOutputChain(double** outputs, int n);
+    bool nothingToSound() const;
+    void skipSilentChunk(double** outputs, int n);
     void forwardToVoices(int index, double value);
     EditorView* viewOnThisThread() const;
     EditorView* viewOrRequest(std::atomic<bool>& request);
@@ -159,7 +165,8 @@ private:
     LowPass6dB mOrganStringsFilter;
     ShelfEQ mBass, mTreble;
     Phaser mPhaser;
-    DCBlocker mDCBlocker; // after the phaser, before the noise player and the master gain
+    DCBlocker mDCBlocker;     // after the phaser, before the noise player and the master gain
+    bool mSkipSilence = true; // false only for the tests' reference
     Properties::SignalBus mBus;
 
     // Scalar engine state, written by OnParamChange or the MIDI path.
@@ -180,7 +187,7 @@ private:
     double mModWheel = 0.0;       // the value the modulator reads, gliding
     double mModWheelTarget = 0.0; // the controller's last value
     double mModWheelStep = 0.0;   // change per control block while gliding
-    double mVcfMod = 0.0;   // modulator's cutoff offset, pitch index units, per control block
+    double mVcfMod = 0.0;         // modulator's cutoff offset, pitch index units, per control block
     // Expression: the wheel's last position, the channel pressure gliding to its last value,
     // and what the voices read of them at every update.
     double mBendPosition = 0.0; // -1 (full down) .. 0 (centre) .. 1 (full up)

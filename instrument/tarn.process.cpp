@@ -15,6 +15,11 @@ double clamp(double x, double lo, double hi)
     return std::min(std::max(x, lo), hi);
 }
 
+// A unit whose states are all below this (-140 dBFS) counts as silent: even the most resonant
+// filter rings out from them below -120 dBFS, so leaving it alone until the next note changes
+// nothing audible.
+constexpr double kTailLevel = 1e-7;
+
 } // namespace
 
 void TARN::ProcessMidiMsg(const IMidiMsg& msg)
@@ -57,8 +62,7 @@ void TARN::ProcessMidiMsg(const IMidiMsg& msg)
     case IMidiMsg::kProgramChange:
         // At once; numbers beyond the program list change nothing. A new sound starts from
         // rest: no bend, no pressure.
-        if (mMidiLearn.ignoreProgramChange() || msg.mData1 >= NPresets())
-            return;
+        if (mMidiLearn.ignoreProgramChange() || msg.mData1 >= NPresets()) return;
         RestorePreset(msg.mData1);
         resetExpression();
         return;
@@ -297,6 +301,33 @@ void TARN::runOutputChain(double** outputs, int n)
     outputs[1] += n;
 }
 
+// No voice sounds, no note starts in the next chunk, and every unit of the output chain that
+// would run has died away: the chunk would be silence. Levels are tested as the loop tests them,
+// so a unit the loop would skip anyway never holds silence back.
+bool TARN::nothingToSound() const
+{
+    if (mActiveVoices != 0 || !mPendingNotes.empty()) return false;
+    const auto quiet = [](double level, const auto& unit)
+    { return !(level > 0.0) || unit.tailBelow(kTailLevel); };
+    return quiet(mPreFilter1Level, mPreFilter1) && quiet(mPreFilter2Level, mPreFilter2) &&
+           quiet(mOrganStringsLevel, mOrganStringsFilter) && quiet(mChorusLevel, mChorusFilter) &&
+           (!mBassOn || mBass.tailBelow(kTailLevel)) &&
+           (!mTrebleOn || mTreble.tailBelow(kTailLevel)) &&
+           (!mPhaserOn || mPhaser.tailBelow(kTailLevel)) && mDCBlocker.tailBelow(kTailLevel) &&
+           mNoisePlayer.isSilent();
+}
+
+// The outputs already hold zeros; only the banks move on, so the next note starts at the phase
+// it would have had.
+void TARN::skipSilentChunk(double** outputs, int n)
+{
+    mBankA.advance(n);
+    mBankB.advance(n);
+    mBankC.advance(n);
+    outputs[0] += n;
+    outputs[1] += n;
+}
+
 void TARN::ProcessBlock(double** /*inputs*/, double** outputs, int nFrames)
 {
     if (nFrames < 1) return;
@@ -308,6 +339,7 @@ void TARN::ProcessBlock(double** /*inputs*/, double** outputs, int nFrames)
     ScopedFlushDenormals noDenormals;
     double* out[2] = {outputs[0], outputs[1]};
     int remaining = nFrames;
+    bool silent = true;
     while (remaining > 0)
     {
         int n;
@@ -330,8 +362,17 @@ void TARN::ProcessBlock(double** /*inputs*/, double** outputs, int nFrames)
             n = std::min(mOwed, remaining);
             mOwed = std::max(mOwed - remaining, 0);
         }
-        renderSamples(n, position);
-        runOutputChain(out, n);
+        if (mSkipSilence && nothingToSound())
+        {
+            skipSilentChunk(out, n);
+        }
+        else
+        {
+            renderSamples(n, position);
+            runOutputChain(out, n);
+            silent = false;
+        }
         remaining -= n;
     }
+    SetBlockSilent(silent);
 }

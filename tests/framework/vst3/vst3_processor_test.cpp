@@ -38,8 +38,8 @@ void queueBusyBlock(tarnhost::Instance& in, int block)
     in.inputChanges.add(47, 20, 0.5);
     in.inputChanges.add(65538 + 1, 30, (block % 128) / 127.0); // modulation wheel
     in.inputChanges.add(65538 + 64, 35, block % 2);            // sustain pedal
-    in.inputChanges.add(65538 + 129, 40, (block % 9) / 8.0);    // pitch bend
-    in.inputChanges.add(65538 + 128, 45, (block % 5) / 4.0);    // channel pressure
+    in.inputChanges.add(65538 + 129, 40, (block % 9) / 8.0);   // pitch bend
+    in.inputChanges.add(65538 + 128, 45, (block % 5) / 4.0);   // channel pressure
     Event pressure = on;
     pressure.type = Event::kPolyPressureEvent;
     pressure.sampleOffset = 50;
@@ -281,24 +281,26 @@ TEST(VST3Processor, MidiFloodAndProcessingSwitchesOnTheAudioThreadAllocateNothin
         in.process(512, l, r);
 
     size_t allocations = 0;
-    std::thread audio([&] {
-        for (int block = 0; block < 3; ++block)
+    std::thread audio(
+        [&]
         {
-            in.inputEvents.clear();
-            for (int i = 0; i < 2000; ++i) // four times what a 512-sample block was sized for
+            for (int block = 0; block < 3; ++block)
             {
-                const int pitch = 36 + i % 48;
-                Event event = i % 2 ? tarnhost::EventList::noteOff(i / 4, 0, pitch)
-                                    : tarnhost::EventList::noteOn(i / 4, 0, pitch, 0.8f);
-                in.inputEvents.addEvent(event);
+                in.inputEvents.clear();
+                for (int i = 0; i < 2000; ++i) // four times what a 512-sample block was sized for
+                {
+                    const int pitch = 36 + i % 48;
+                    Event event = i % 2 ? tarnhost::EventList::noteOff(i / 4, 0, pitch)
+                                        : tarnhost::EventList::noteOn(i / 4, 0, pitch, 0.8f);
+                    in.inputEvents.addEvent(event);
+                }
+                AllocationCounter counter;
+                in.process(512, l, r);
+                in.processor->setProcessing(false);
+                in.processor->setProcessing(true);
+                allocations += counter.count();
             }
-            AllocationCounter counter;
-            in.process(512, l, r);
-            in.processor->setProcessing(false);
-            in.processor->setProcessing(true);
-            allocations += counter.count();
-        }
-    });
+        });
     audio.join();
     EXPECT_EQ(allocations, 0u);
 }
@@ -318,18 +320,20 @@ TEST(VST3Processor, AFreshAudioThreadAllocatesAndLocksNothing)
     {
         size_t allocations = 0, locks = 0;
     } first, later;
-    std::thread audio([&] {
-        for (int block = 0; block < 40; ++block)
+    std::thread audio(
+        [&]
         {
-            queueBusyBlock(in, block);
-            Counts& counts = block == 0 ? first : later;
-            AllocationCounter allocations;
-            LockCounter locks;
-            in.process(512, l, r);
-            counts.allocations += allocations.count();
-            counts.locks += locks.count();
-        }
-    });
+            for (int block = 0; block < 40; ++block)
+            {
+                queueBusyBlock(in, block);
+                Counts& counts = block == 0 ? first : later;
+                AllocationCounter allocations;
+                LockCounter locks;
+                in.process(512, l, r);
+                counts.allocations += allocations.count();
+                counts.locks += locks.count();
+            }
+        });
     audio.join();
     EXPECT_EQ(first.allocations, 0u);
     EXPECT_EQ(first.locks, 0u);
@@ -337,11 +341,48 @@ TEST(VST3Processor, AFreshAudioThreadAllocatesAndLocksNothing)
     EXPECT_EQ(later.locks, 0u);
 
     // The counters see what the module does on such a thread: a state save allocates there.
-    std::thread saver([&] {
-        tarnhost::MemoryStream stream;
-        AllocationCounter counter;
-        in.component->getState(&stream);
-        EXPECT_GT(counter.count(), 0u);
-    });
+    std::thread saver(
+        [&]
+        {
+            tarnhost::MemoryStream stream;
+            AllocationCounter counter;
+            in.component->getState(&stream);
+            EXPECT_GT(counter.count(), 0u);
+        });
     saver.join();
+}
+
+// The output bus carries the engine's silence: flagged while nothing sounds (and then every
+// sample is zero), cleared by the block a note starts in, flagged again once its release and
+// the output chain's tails have died away.
+TEST(VST3Processor, SilenceFlagsFollowWhatSounds)
+{
+    for (bool use64 : {false, true})
+    {
+        SCOPED_TRACE(use64 ? "64-bit" : "32-bit");
+        vst3test::Plugin plugin(48000.0, 512, use64);
+        tarnhost::Instance& in = plugin.instance;
+        std::vector<double> left, right;
+        in.process(512, left, right);
+        EXPECT_EQ(in.outputSilenceFlags, 3u);
+
+        plugin.add(tarnhost::EventList::noteOn(100, 0, 69, 0.8f));
+        in.process(512, left, right);
+        in.inputEvents.clear();
+        EXPECT_EQ(in.outputSilenceFlags, 0u);
+        EXPECT_GT(Signal::peak(left), 0.01);
+
+        plugin.add(tarnhost::EventList::noteOff(0, 0, 69));
+        int silentBlocks = 0;
+        for (int block = 0; block < 2000 && silentBlocks < 10; ++block)
+        {
+            in.process(512, left, right);
+            in.inputEvents.clear();
+            if (in.outputSilenceFlags == 0) continue;
+            ASSERT_EQ(in.outputSilenceFlags, 3u);
+            ASSERT_EQ(Signal::peak(left) + Signal::peak(right), 0.0) << "block " << block;
+            ++silentBlocks;
+        }
+        EXPECT_EQ(silentBlocks, 10) << "the released note never fell silent";
+    }
 }
