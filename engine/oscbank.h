@@ -137,6 +137,15 @@ public:
         clock += static_cast<uint64_t>(n);
     }
 
+    // What the voice lanes read of the bank for note 21..127: its wave offset, the one it fades
+    // over from, and the samples its fade has left (0 for none).
+    int32_t waveOffsetOf(int note) const { return waveOffset[note]; }
+    int32_t fadeFromOf(int note) const { return fadeFrom[note]; }
+    uint64_t fadeLeft(int note) const { return clock < fadeEnd[note] ? fadeEnd[note] - clock : 0; }
+    double fadeStepSize() const { return fadeStep; }
+    const double* sawTableBase() const { return sawBase; }
+    const double* rectTableBase() const { return rectBase; }
+
     // A change of wave set under a sounding note is a sudden change of its waveform (up to
     // -16 dBFS at the ramp's edge); a change that tuning or vibrato depth brings fades over
     // this long instead, so no sample steps by more than -80 dBFS. A change that the bend

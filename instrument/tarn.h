@@ -10,6 +10,7 @@
 #include "engine/signalbus.h"
 #include "engine/vcf.h"
 #include "engine/voice.h"
+#include "engine/voicelanes.h"
 #include "instrument/editorview.h"
 #include "instrument/noiseplayer.h"
 #include "instrument/notefifo.h"
@@ -127,6 +128,10 @@ public:
     // where the loop otherwise writes zeros and leaves the silent units alone. Both must sound
     // the same. Audio thread, or before processing starts.
     void setSkipSilence(bool skip) { mSkipSilence = skip; }
+    // Tests' reference: false renders the voices one at a time, sample by sample, where they
+    // otherwise run several at a time in SIMD lanes. Both must sound the same to rounding.
+    // Audio thread, or before processing starts.
+    void setVoiceLanes(bool on) { mVoiceLanesOn = on; }
     int pendingNoteCount() const { return mPendingNotes.size(); }
     int droppedPendingNotes() const { return mPendingNotes.dropped(); }
 
@@ -140,6 +145,9 @@ private:
     void resetExpression();
     void startControlBlock();
     void renderSamples(int n, int position);
+    void fireDueNotes(int at);
+    void mixBus(const Properties::SignalBus& bus, double& mixL, double& mixR);
+    void renderVoicesOneByOne(int from, int to, double* mixL, double* mixR);
     void runOutputChain(double** outputs, int n);
     bool nothingToSound() const;
     void skipSilentChunk(double** outputs, int n);
@@ -168,6 +176,9 @@ private:
     DCBlocker mDCBlocker;     // after the phaser, before the noise player and the master gain
     bool mSkipSilence = true; // false only for the tests' reference
     Properties::SignalBus mBus;
+    VoiceLanes mVoiceLanes;
+    bool mVoiceLanesOn = true;                 // false only for the tests' reference
+    std::vector<Properties::SignalBus> mBuses; // one per sample of a control block
 
     // Scalar engine state, written by OnParamChange or the MIDI path.
     double mMasterGain = 0.0;

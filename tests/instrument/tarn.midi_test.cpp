@@ -472,8 +472,9 @@ uint64_t bitHash(const std::vector<double>& left, const std::vector<double>& rig
 // envelope that decays to 0, then released. Letting held notes end at silence left these
 // figures unchanged to the bit; they were recorded again when the output gained its DC
 // blocker. Sounding notes must not change by a single bit. The figures were recorded with every
-// unit running through the silence before the chord; skipping that silence leaves the filters'
-// denormal guards at rest, which moves the output by far less than -100 dBFS.
+// unit running through the silence before the chord and the voices rendered one at a time;
+// skipping that silence leaves the filters' denormal guards at rest, and the voices' lanes sum
+// in another order, which moves the output by far less than -100 dBFS.
 TEST(Notes, HeldChordWithSustainRendersAsRecorded)
 {
     std::vector<double> left[2], right[2];
@@ -482,6 +483,7 @@ TEST(Notes, HeldChordWithSustainRendersAsRecorded)
         auto r = startedInstrument(48000.0, 512);
         TARN& plug = r->plug();
         plug.setSkipSilence(skip != 0);
+        plug.setVoiceLanes(skip != 0);
         setPlain(plug, kRawSignalLevel, 1.0);
         settle(*r);
         setPlain(plug, kFilterArrangement, 1);

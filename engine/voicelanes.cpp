@@ -1,0 +1,375 @@
+// The per-voice work across voices in SIMD lanes, compiled once per instruction set and chosen
+// at run time (Highway's dynamic dispatch).
+#include "engine/voicelanes.h"
+
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "engine/voicelanes.cpp"
+#include <hwy/foreach_target.h> // IWYU pragma: keep
+#include <hwy/highway.h>
+
+HWY_BEFORE_NAMESPACE();
+namespace tarnlanes
+{
+namespace HWY_NAMESPACE
+{
+namespace hn = hwy::HWY_NAMESPACE;
+
+using D = hn::ScalableTag<double>;
+using DI = hn::RebindToSigned<D>;
+using DU = hn::RebindToUnsigned<D>;
+using VD = hn::Vec<D>;
+using VI = hn::Vec<DI>;
+using VU = hn::Vec<DU>;
+
+// The bank's wave mix at `entry`: a wave with no share is not read.
+HWY_INLINE VD mixAt(const VoiceLanes::Shared& s, int b, VI entry)
+{
+    const D d;
+    if (s.rectLevel[b] == 0.0)
+        return hn::Mul(hn::Set(d, s.sawLevel[b]), hn::GatherIndex(d, s.saw[b], entry));
+    if (s.sawLevel[b] == 0.0)
+        return hn::Mul(hn::Set(d, s.rectLevel[b]), hn::GatherIndex(d, s.rect[b], entry));
+    return hn::MulAdd(hn::Set(d, s.sawLevel[b]), hn::GatherIndex(d, s.saw[b], entry),
+                      hn::Mul(hn::Set(d, s.rectLevel[b]), hn::GatherIndex(d, s.rect[b], entry)));
+}
+
+// One channel of the VCF, as VCF::process does it per voice.
+HWY_INLINE VD vcfChannel(const VoiceLanes::Shared& s, VD x, VD& s1, VD& s2, VD& s3, VD G, VD K,
+                         VD alpha0, VD beta2, VD beta3)
+{
+    const D d;
+    const VD p = hn::Mul(hn::Sub(x, s1), G);
+    const VD y1 = hn::Add(s1, p);
+    s1 = hn::Add(y1, p);
+    VD S = hn::Add(hn::Mul(beta2, s2), hn::Mul(beta3, s3));
+    S = hn::IfThenElse(hn::Gt(S, hn::Zero(d)), hn::Mul(S, hn::Set(d, 1.17)), S);
+    S = hn::Min(hn::Max(S, hn::Set(d, -4.0)), hn::Set(d, 4.0));
+    const VD two = hn::Set(d, 2.0);
+    if (!s.highpass)
+    {
+        const VD u = hn::Mul(hn::Add(y1, S), alpha0);
+        const VD q = hn::Mul(hn::Sub(u, s2), G);
+        const VD y2 = hn::Add(s2, q);
+        s2 = hn::Add(y2, q);
+        const VD r = hn::Mul(hn::Sub(hn::Mul(K, y2), s3), G);
+        s3 = hn::Add(s3, hn::Mul(two, r));
+        return y2;
+    }
+    const VD u = hn::Mul(hn::Add(hn::Sub(x, y1), S), alpha0);
+    const VD r = hn::Mul(hn::Sub(hn::Mul(K, u), s3), G);
+    const VD l3 = hn::Add(s3, r);
+    s3 = hn::Add(l3, r);
+    const VD q = hn::Mul(hn::Sub(hn::Sub(hn::Mul(K, u), l3), s2), G);
+    s2 = hn::Add(s2, hn::Mul(two, q));
+    return u;
+}
+
+// An amplitude envelope that changes stage in this step takes the voice's own scalar step, so
+// stage changes happen exactly as in EG::update.
+void stepStageChanges(VoiceLanes::Lanes& L, Voice* voices, size_t first, size_t n,
+                      const double* before, const double* changes)
+{
+    for (size_t l = 0; l < n; ++l)
+    {
+        const size_t lane = first + l;
+        if (static_cast<int>(lane) >= L.count) break;
+        if (changes[l] == 0.0) continue;
+        EG& eg = voices[L.voice[lane]].ampEG;
+        eg.level = before[l];
+        eg.update();
+        L.ampLevel[lane] = eg.level;
+        L.ampTarget[lane] = eg.target;
+        L.ampRate[lane] = eg.rate;
+        L.ampEnd[lane] = eg.endLevel;
+        L.ampStage[lane] = eg.stage;
+    }
+}
+
+void RenderLanes(VoiceLanes::Lanes& L, const VoiceLanes::Shared& s, Voice* voices,
+                 Properties::SignalBus* buses, int n)
+{
+    const D d;
+    const DI di;
+    const DU du;
+    const size_t N = hn::Lanes(d);
+    HWY_ALIGN double before[VoiceLanes::kMaxVoices];
+    HWY_ALIGN double changed[VoiceLanes::kMaxVoices];
+    HWY_ALIGN double outL[VoiceLanes::kMaxVoices];
+    HWY_ALIGN double outR[VoiceLanes::kMaxVoices];
+
+    for (size_t g = 0; g < static_cast<size_t>(L.count); g += N)
+    {
+        VU phase[3], increment[3], octave[3];
+        VI waveOffset[3], fadeFrom[3];
+        VD fadeLeft[3], reads[3];
+        for (int b = 0; b < 3; ++b)
+        {
+            phase[b] = hn::BitCast(du, hn::Load(di, L.phase[b] + g));
+            increment[b] = hn::BitCast(du, hn::Load(di, L.increment[b] + g));
+            octave[b] = hn::BitCast(du, hn::Load(di, L.octave[b] + g));
+            waveOffset[b] = hn::Load(di, L.waveOffset[b] + g);
+            fadeFrom[b] = hn::Load(di, L.fadeFrom[b] + g);
+            fadeLeft[b] = hn::Load(d, L.fadeLeft[b] + g);
+            reads[b] = hn::Load(d, L.reads[b] + g);
+        }
+        VD level = hn::Load(d, L.ampLevel + g);
+        VD target = hn::Load(d, L.ampTarget + g);
+        VD rate = hn::Load(d, L.ampRate + g);
+        VD end = hn::Load(d, L.ampEnd + g);
+        VD stage = hn::Load(d, L.ampStage + g);
+        const VD scale = hn::Load(d, L.ampScale + g);
+        VD st[6];
+        for (int k = 0; k < 6; ++k)
+            st[k] = hn::Load(d, L.vcfState[k] + g);
+        VD offset = hn::Load(d, L.vcfOffset + g);
+        const VD G = hn::Load(d, L.vcfG + g);
+        const VD K = hn::Load(d, L.vcfK + g);
+        const VD alpha0 = hn::Load(d, L.vcfAlpha0 + g);
+        const VD beta2 = hn::Load(d, L.vcfBeta2 + g);
+        const VD beta3 = hn::Load(d, L.vcfBeta3 + g);
+        const VD one = hn::Set(d, 1.0);
+        const VD attack = hn::Set(d, 1.0);
+        const VD decay = hn::Set(d, 2.0);
+        const VI mask12 = hn::Set(di, 0xFFF);
+
+        for (int i = 0; i < n; ++i)
+        {
+            // The three bank reads: the accumulator at this sample, shifted to the octave.
+            VD sL = hn::Zero(d), sR = hn::Zero(d);
+            const VD sample = hn::Set(d, static_cast<double>(i));
+            for (int b = 0; b < 3; ++b)
+            {
+                const VU shifted = hn::ShiftRight<16>(hn::Shl(phase[b], octave[b]));
+                const VI index = hn::And(hn::BitCast(di, shifted), mask12);
+                VD w = mixAt(s, b, hn::Add(waveOffset[b], index));
+                const VD left = hn::Sub(fadeLeft[b], sample);
+                const auto fading = hn::Gt(left, hn::Zero(d));
+                if (!hn::AllFalse(d, fading))
+                {
+                    const VD from = hn::Mul(left, hn::Set(d, s.fadeStep[b]));
+                    const VD old = mixAt(s, b, hn::Add(fadeFrom[b], index));
+                    w = hn::IfThenElse(fading, hn::Add(w, hn::Mul(from, hn::Sub(old, w))), w);
+                }
+                w = hn::Mul(w, reads[b]);
+                sL = hn::Add(sL, hn::Mul(hn::Set(d, s.gainL[b]), w));
+                sR = hn::Add(sR, hn::Mul(hn::Set(d, s.gainR[b]), w));
+                phase[b] = hn::Add(phase[b], increment[b]);
+            }
+
+            // The amplitude envelope's step.
+            const auto running = hn::Ge(stage, attack);
+            const VD stepped = hn::IfThenElse(
+                running, hn::Add(level, hn::Mul(hn::Sub(target, level), rate)), level);
+            const auto attackEnds = hn::And(hn::Eq(stage, attack), hn::Ge(stepped, one));
+            const auto fallEnds = hn::And(hn::Ge(stage, decay), hn::Le(stepped, end));
+            const auto changes = hn::Or(attackEnds, fallEnds);
+            if (!hn::AllFalse(d, changes))
+            {
+                hn::Store(level, d, before);
+                hn::Store(hn::IfThenElseZero(changes, one), d, changed);
+                stepStageChanges(L, voices, g, N, before, changed);
+                const VD fixed = hn::Load(d, L.ampLevel + g);
+                level = hn::IfThenElse(changes, fixed, stepped);
+                // Lanes without a change keep their vector state; the others take the voice's.
+                target = hn::IfThenElse(changes, hn::Load(d, L.ampTarget + g), target);
+                rate = hn::IfThenElse(changes, hn::Load(d, L.ampRate + g), rate);
+                end = hn::IfThenElse(changes, hn::Load(d, L.ampEnd + g), end);
+                stage = hn::IfThenElse(changes, hn::Load(d, L.ampStage + g), stage);
+            }
+            else
+            {
+                level = stepped;
+            }
+            const VD gain = hn::Mul(scale, level);
+            sL = hn::Mul(sL, gain);
+            sR = hn::Mul(sR, gain);
+            Properties::SignalBus& bus = buses[i];
+            bus.raw[0] += hn::GetLane(hn::SumOfLanes(d, sL));
+            bus.raw[1] += hn::GetLane(hn::SumOfLanes(d, sR));
+
+            if (s.runVCF)
+            {
+                for (int k = 0; k < 6; ++k)
+                    st[k] = hn::Add(st[k], offset);
+                offset = hn::Neg(offset);
+                const VD fL = vcfChannel(s, sL, st[0], st[2], st[4], G, K, alpha0, beta2, beta3);
+                const VD fR = vcfChannel(s, sR, st[1], st[3], st[5], G, K, alpha0, beta2, beta3);
+                bus.vcf[0] += hn::GetLane(hn::SumOfLanes(d, fL));
+                bus.vcf[1] += hn::GetLane(hn::SumOfLanes(d, fR));
+                if (s.serial)
+                {
+                    sL = fL;
+                    sR = fR;
+                }
+            }
+
+            hn::Store(sL, d, outL);
+            hn::Store(sR, d, outR);
+            for (size_t l = 0; l < N && static_cast<int>(g + l) < L.count; ++l)
+            {
+                double* group = bus.preFilterGroup[L.group[g + l]];
+                group[0] += outL[l];
+                group[1] += outR[l];
+            }
+        }
+
+        hn::Store(level, d, L.ampLevel + g);
+        hn::Store(target, d, L.ampTarget + g);
+        hn::Store(rate, d, L.ampRate + g);
+        hn::Store(end, d, L.ampEnd + g);
+        hn::Store(stage, d, L.ampStage + g);
+        for (int k = 0; k < 6; ++k)
+            hn::Store(st[k], d, L.vcfState[k] + g);
+        hn::Store(offset, d, L.vcfOffset + g);
+    }
+}
+
+const char* LanesTargetName()
+{
+    return hwy::TargetName(HWY_TARGET);
+}
+
+} // namespace HWY_NAMESPACE
+} // namespace tarnlanes
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace tarnlanes
+{
+HWY_EXPORT(RenderLanes);
+HWY_EXPORT(LanesTargetName);
+} // namespace tarnlanes
+
+const char* VoiceLanes::targetName()
+{
+    return HWY_DYNAMIC_DISPATCH(tarnlanes::LanesTargetName)();
+}
+
+std::vector<int64_t> VoiceLanes::availableTargets()
+{
+    return hwy::SupportedAndGeneratedTargets();
+}
+
+void VoiceLanes::useTarget(int64_t target)
+{
+    hwy::SetSupportedTargetsForTest(target);
+    hwy::GetChosenTarget().Update(hwy::SupportedTargets());
+}
+
+bool VoiceLanes::pack(Voice* voices, uint64_t sounding, OscBank* const banks[3])
+{
+    Lanes& L = mLanes;
+    L.count = 0;
+    bool first = true;
+    for (uint64_t pending = sounding; pending != 0; pending &= pending - 1)
+    {
+        const int v = __builtin_ctzll(pending);
+        const Voice& voice = voices[v];
+        if (!voice.active) continue;
+        const bool runVCF = voice.vcfUsed || voice.serialArrangement;
+        if (first)
+        {
+            mShared.runVCF = runVCF;
+            mShared.serial = voice.serialArrangement;
+            mShared.highpass = voice.vcf.highpass;
+            first = false;
+        }
+        else if (runVCF != mShared.runVCF || voice.serialArrangement != mShared.serial ||
+                 voice.vcf.highpass != mShared.highpass)
+        {
+            return false; // voices set apart: the scalar loop renders them
+        }
+        const int l = L.count++;
+        L.voice[l] = v;
+        for (int b = 0; b < 3; ++b)
+        {
+            const OscBank::KeyRef& ref = voice.keys[b];
+            const OscBank& bank = *banks[b];
+            const bool on = ref.note >= 0;
+            L.phase[b][l] = on ? static_cast<uint32_t>(bank.phase[ref.key]) : 0;
+            L.increment[b][l] = on ? bank.phaseInc[ref.key] : 0;
+            L.octave[b][l] = on ? ref.octave : 0;
+            L.waveOffset[b][l] = on ? bank.waveOffsetOf(ref.note) : 0;
+            L.fadeFrom[b][l] = on ? bank.fadeFromOf(ref.note) : 0;
+            L.fadeLeft[b][l] = on ? static_cast<double>(bank.fadeLeft(ref.note)) : 0.0;
+            L.reads[b][l] = on ? 1.0 : 0.0;
+        }
+        const EG& eg = voice.ampEG;
+        L.ampLevel[l] = eg.level;
+        L.ampTarget[l] = eg.target;
+        L.ampRate[l] = eg.rate;
+        L.ampEnd[l] = eg.endLevel;
+        L.ampStage[l] = eg.stage;
+        L.ampScale[l] = voice.ampScale;
+        for (int k = 0; k < 6; ++k)
+            L.vcfState[k][l] = voice.vcf.state[k];
+        L.vcfOffset[l] = voice.vcf.denormalOffset;
+        L.vcfG[l] = voice.vcf.stageGain;
+        L.vcfK[l] = voice.vcf.peakK;
+        L.vcfAlpha0[l] = voice.vcf.alpha0;
+        L.vcfBeta2[l] = voice.vcf.beta2;
+        L.vcfBeta3[l] = voice.vcf.beta3;
+        L.group[l] = voice.groupIndex;
+    }
+    // Silent lanes up to the widest vector: they read nothing, sound nothing, filter nothing.
+    for (int l = L.count; l < ((L.count + 7) & ~7); ++l)
+    {
+        for (int b = 0; b < 3; ++b)
+        {
+            L.phase[b][l] = L.increment[b][l] = L.octave[b][l] = 0;
+            L.waveOffset[b][l] = L.fadeFrom[b][l] = 0;
+            L.fadeLeft[b][l] = L.reads[b][l] = 0.0;
+        }
+        L.ampLevel[l] = L.ampTarget[l] = L.ampRate[l] = L.ampEnd[l] = L.ampStage[l] = 0.0;
+        L.ampScale[l] = 0.0;
+        for (int k = 0; k < 6; ++k)
+            L.vcfState[k][l] = 0.0;
+        L.vcfOffset[l] = L.vcfG[l] = L.vcfK[l] = L.vcfAlpha0[l] = 0.0;
+        L.vcfBeta2[l] = L.vcfBeta3[l] = 0.0;
+        L.group[l] = 0;
+    }
+    for (int b = 0; b < 3; ++b)
+    {
+        const OscBank& bank = *banks[b];
+        mShared.saw[b] = bank.sawTableBase();
+        mShared.rect[b] = bank.rectTableBase();
+        mShared.sawLevel[b] = bank.sawLevel;
+        mShared.rectLevel[b] = bank.rectLevel;
+        mShared.gainL[b] = bank.gainL;
+        mShared.gainR[b] = bank.gainR;
+        mShared.fadeStep[b] = bank.fadeStepSize();
+    }
+    return true;
+}
+
+void VoiceLanes::unpack(Voice* voices) const
+{
+    const Lanes& L = mLanes;
+    for (int l = 0; l < L.count; ++l)
+    {
+        Voice& voice = voices[L.voice[l]];
+        EG& eg = voice.ampEG;
+        eg.level = L.ampLevel[l];
+        eg.target = L.ampTarget[l];
+        eg.rate = L.ampRate[l];
+        eg.endLevel = L.ampEnd[l];
+        eg.stage = static_cast<int>(L.ampStage[l]);
+        if (mShared.runVCF)
+        {
+            for (int k = 0; k < 6; ++k)
+                voice.vcf.state[k] = L.vcfState[k][l];
+            voice.vcf.denormalOffset = L.vcfOffset[l];
+        }
+    }
+}
+
+bool VoiceLanes::render(Voice* voices, uint64_t sounding, OscBank* const banks[3],
+                        Properties::SignalBus* buses, int n)
+{
+    if (!pack(voices, sounding, banks)) return false;
+    if (mLanes.count > 0 && n > 0)
+        HWY_DYNAMIC_DISPATCH(tarnlanes::RenderLanes)(mLanes, mShared, voices, buses, n);
+    unpack(voices);
+    return true;
+}
+#endif // HWY_ONCE
