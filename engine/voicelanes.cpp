@@ -2,6 +2,8 @@
 // at run time (Highway's dynamic dispatch).
 #include "engine/voicelanes.h"
 
+#include <algorithm>
+
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "engine/voicelanes.cpp"
 #include <hwy/foreach_target.h> // IWYU pragma: keep
@@ -85,8 +87,14 @@ void stepStageChanges(VoiceLanes::Lanes& L, Voice* voices, size_t first, size_t 
     }
 }
 
-void RenderLanes(VoiceLanes::Lanes& L, const VoiceLanes::Shared& s, Voice* voices,
-                 Properties::SignalBus* buses, int n)
+constexpr int kSubBlock = 64; // samples rendered per pass over the lanes
+
+// Up to kSubBlock samples of one group of lanes, starting at lane `g`: each sample's sums added
+// to the accumulators (one vector per sample), each lane's note-group signal kept in groupL/R
+// (kSubBlock rows of one vector).
+void renderGroup(VoiceLanes::Lanes& L, const VoiceLanes::Shared& s, Voice* voices, size_t g, int m,
+                 double* rawL, double* rawR, double* vcfL, double* vcfR, double* groupL,
+                 double* groupR)
 {
     const D d;
     const DI di;
@@ -94,55 +102,54 @@ void RenderLanes(VoiceLanes::Lanes& L, const VoiceLanes::Shared& s, Voice* voice
     const size_t N = hn::Lanes(d);
     HWY_ALIGN double before[VoiceLanes::kMaxVoices];
     HWY_ALIGN double changed[VoiceLanes::kMaxVoices];
-    HWY_ALIGN double outL[VoiceLanes::kMaxVoices];
-    HWY_ALIGN double outR[VoiceLanes::kMaxVoices];
 
-    for (size_t g = 0; g < static_cast<size_t>(L.count); g += N)
+    VU phase[3], increment[3], octave[3];
+    VI waveOffset[3], fadeFrom[3];
+    VD fadeLeft[3], reads[3];
+    for (int b = 0; b < 3; ++b)
     {
-        VU phase[3], increment[3], octave[3];
-        VI waveOffset[3], fadeFrom[3];
-        VD fadeLeft[3], reads[3];
+        phase[b] = hn::BitCast(du, hn::Load(di, L.phase[b] + g));
+        increment[b] = hn::BitCast(du, hn::Load(di, L.increment[b] + g));
+        octave[b] = hn::BitCast(du, hn::Load(di, L.octave[b] + g));
+        waveOffset[b] = hn::Load(di, L.waveOffset[b] + g);
+        fadeFrom[b] = hn::Load(di, L.fadeFrom[b] + g);
+        fadeLeft[b] = hn::Load(d, L.fadeLeft[b] + g);
+        reads[b] = hn::Load(d, L.reads[b] + g);
+    }
+    VD level = hn::Load(d, L.ampLevel + g);
+    VD target = hn::Load(d, L.ampTarget + g);
+    VD rate = hn::Load(d, L.ampRate + g);
+    VD end = hn::Load(d, L.ampEnd + g);
+    VD stage = hn::Load(d, L.ampStage + g);
+    const VD scale = hn::Load(d, L.ampScale + g);
+    VD st[6];
+    for (int k = 0; k < 6; ++k)
+        st[k] = hn::Load(d, L.vcfState[k] + g);
+    VD offset = hn::Load(d, L.vcfOffset + g);
+    const VD G = hn::Load(d, L.vcfG + g);
+    const VD K = hn::Load(d, L.vcfK + g);
+    const VD alpha0 = hn::Load(d, L.vcfAlpha0 + g);
+    const VD beta2 = hn::Load(d, L.vcfBeta2 + g);
+    const VD beta3 = hn::Load(d, L.vcfBeta3 + g);
+    const VD one = hn::Set(d, 1.0);
+    const VD decay = hn::Set(d, 2.0);
+    const VI mask12 = hn::Set(di, 0xFFF);
+    bool anyFade = false;
+    for (int b = 0; b < 3; ++b)
+        anyFade = anyFade || !hn::AllFalse(d, hn::Gt(fadeLeft[b], hn::Zero(d)));
+
+    for (int i = 0; i < m; ++i)
+    {
+        // The three bank reads: the accumulator at this sample, shifted to the octave.
+        VD sL = hn::Zero(d), sR = hn::Zero(d);
         for (int b = 0; b < 3; ++b)
         {
-            phase[b] = hn::BitCast(du, hn::Load(di, L.phase[b] + g));
-            increment[b] = hn::BitCast(du, hn::Load(di, L.increment[b] + g));
-            octave[b] = hn::BitCast(du, hn::Load(di, L.octave[b] + g));
-            waveOffset[b] = hn::Load(di, L.waveOffset[b] + g);
-            fadeFrom[b] = hn::Load(di, L.fadeFrom[b] + g);
-            fadeLeft[b] = hn::Load(d, L.fadeLeft[b] + g);
-            reads[b] = hn::Load(d, L.reads[b] + g);
-        }
-        VD level = hn::Load(d, L.ampLevel + g);
-        VD target = hn::Load(d, L.ampTarget + g);
-        VD rate = hn::Load(d, L.ampRate + g);
-        VD end = hn::Load(d, L.ampEnd + g);
-        VD stage = hn::Load(d, L.ampStage + g);
-        const VD scale = hn::Load(d, L.ampScale + g);
-        VD st[6];
-        for (int k = 0; k < 6; ++k)
-            st[k] = hn::Load(d, L.vcfState[k] + g);
-        VD offset = hn::Load(d, L.vcfOffset + g);
-        const VD G = hn::Load(d, L.vcfG + g);
-        const VD K = hn::Load(d, L.vcfK + g);
-        const VD alpha0 = hn::Load(d, L.vcfAlpha0 + g);
-        const VD beta2 = hn::Load(d, L.vcfBeta2 + g);
-        const VD beta3 = hn::Load(d, L.vcfBeta3 + g);
-        const VD one = hn::Set(d, 1.0);
-        const VD attack = hn::Set(d, 1.0);
-        const VD decay = hn::Set(d, 2.0);
-        const VI mask12 = hn::Set(di, 0xFFF);
-
-        for (int i = 0; i < n; ++i)
-        {
-            // The three bank reads: the accumulator at this sample, shifted to the octave.
-            VD sL = hn::Zero(d), sR = hn::Zero(d);
-            const VD sample = hn::Set(d, static_cast<double>(i));
-            for (int b = 0; b < 3; ++b)
+            const VU shifted = hn::ShiftRight<16>(hn::Shl(phase[b], octave[b]));
+            const VI index = hn::And(hn::BitCast(di, shifted), mask12);
+            VD w = mixAt(s, b, hn::Add(waveOffset[b], index));
+            if (anyFade)
             {
-                const VU shifted = hn::ShiftRight<16>(hn::Shl(phase[b], octave[b]));
-                const VI index = hn::And(hn::BitCast(di, shifted), mask12);
-                VD w = mixAt(s, b, hn::Add(waveOffset[b], index));
-                const VD left = hn::Sub(fadeLeft[b], sample);
+                const VD left = hn::Sub(fadeLeft[b], hn::Set(d, static_cast<double>(i)));
                 const auto fading = hn::Gt(left, hn::Zero(d));
                 if (!hn::AllFalse(d, fading))
                 {
@@ -150,77 +157,122 @@ void RenderLanes(VoiceLanes::Lanes& L, const VoiceLanes::Shared& s, Voice* voice
                     const VD old = mixAt(s, b, hn::Add(fadeFrom[b], index));
                     w = hn::IfThenElse(fading, hn::Add(w, hn::Mul(from, hn::Sub(old, w))), w);
                 }
-                w = hn::Mul(w, reads[b]);
-                sL = hn::Add(sL, hn::Mul(hn::Set(d, s.gainL[b]), w));
-                sR = hn::Add(sR, hn::Mul(hn::Set(d, s.gainR[b]), w));
-                phase[b] = hn::Add(phase[b], increment[b]);
             }
-
-            // The amplitude envelope's step.
-            const auto running = hn::Ge(stage, attack);
-            const VD stepped = hn::IfThenElse(
-                running, hn::Add(level, hn::Mul(hn::Sub(target, level), rate)), level);
-            const auto attackEnds = hn::And(hn::Eq(stage, attack), hn::Ge(stepped, one));
-            const auto fallEnds = hn::And(hn::Ge(stage, decay), hn::Le(stepped, end));
-            const auto changes = hn::Or(attackEnds, fallEnds);
-            if (!hn::AllFalse(d, changes))
-            {
-                hn::Store(level, d, before);
-                hn::Store(hn::IfThenElseZero(changes, one), d, changed);
-                stepStageChanges(L, voices, g, N, before, changed);
-                const VD fixed = hn::Load(d, L.ampLevel + g);
-                level = hn::IfThenElse(changes, fixed, stepped);
-                // Lanes without a change keep their vector state; the others take the voice's.
-                target = hn::IfThenElse(changes, hn::Load(d, L.ampTarget + g), target);
-                rate = hn::IfThenElse(changes, hn::Load(d, L.ampRate + g), rate);
-                end = hn::IfThenElse(changes, hn::Load(d, L.ampEnd + g), end);
-                stage = hn::IfThenElse(changes, hn::Load(d, L.ampStage + g), stage);
-            }
-            else
-            {
-                level = stepped;
-            }
-            const VD gain = hn::Mul(scale, level);
-            sL = hn::Mul(sL, gain);
-            sR = hn::Mul(sR, gain);
-            Properties::SignalBus& bus = buses[i];
-            bus.raw[0] += hn::GetLane(hn::SumOfLanes(d, sL));
-            bus.raw[1] += hn::GetLane(hn::SumOfLanes(d, sR));
-
-            if (s.runVCF)
-            {
-                for (int k = 0; k < 6; ++k)
-                    st[k] = hn::Add(st[k], offset);
-                offset = hn::Neg(offset);
-                const VD fL = vcfChannel(s, sL, st[0], st[2], st[4], G, K, alpha0, beta2, beta3);
-                const VD fR = vcfChannel(s, sR, st[1], st[3], st[5], G, K, alpha0, beta2, beta3);
-                bus.vcf[0] += hn::GetLane(hn::SumOfLanes(d, fL));
-                bus.vcf[1] += hn::GetLane(hn::SumOfLanes(d, fR));
-                if (s.serial)
-                {
-                    sL = fL;
-                    sR = fR;
-                }
-            }
-
-            hn::Store(sL, d, outL);
-            hn::Store(sR, d, outR);
-            for (size_t l = 0; l < N && static_cast<int>(g + l) < L.count; ++l)
-            {
-                double* group = bus.preFilterGroup[L.group[g + l]];
-                group[0] += outL[l];
-                group[1] += outR[l];
-            }
+            w = hn::Mul(w, reads[b]);
+            sL = hn::Add(sL, hn::Mul(hn::Set(d, s.gainL[b]), w));
+            sR = hn::Add(sR, hn::Mul(hn::Set(d, s.gainR[b]), w));
+            phase[b] = hn::Add(phase[b], increment[b]);
         }
 
-        hn::Store(level, d, L.ampLevel + g);
-        hn::Store(target, d, L.ampTarget + g);
-        hn::Store(rate, d, L.ampRate + g);
-        hn::Store(end, d, L.ampEnd + g);
-        hn::Store(stage, d, L.ampStage + g);
-        for (int k = 0; k < 6; ++k)
-            hn::Store(st[k], d, L.vcfState[k] + g);
-        hn::Store(offset, d, L.vcfOffset + g);
+        // The amplitude envelope's step.
+        const auto running = hn::Ge(stage, one);
+        const VD stepped =
+            hn::IfThenElse(running, hn::Add(level, hn::Mul(hn::Sub(target, level), rate)), level);
+        const auto attackEnds = hn::And(hn::Eq(stage, one), hn::Ge(stepped, one));
+        const auto fallEnds = hn::And(hn::Ge(stage, decay), hn::Le(stepped, end));
+        const auto changes = hn::Or(attackEnds, fallEnds);
+        if (!hn::AllFalse(d, changes))
+        {
+            hn::Store(level, d, before);
+            hn::Store(hn::IfThenElseZero(changes, one), d, changed);
+            stepStageChanges(L, voices, g, N, before, changed);
+            level = hn::IfThenElse(changes, hn::Load(d, L.ampLevel + g), stepped);
+            // Lanes without a change keep their vector state; the others take the voice's.
+            target = hn::IfThenElse(changes, hn::Load(d, L.ampTarget + g), target);
+            rate = hn::IfThenElse(changes, hn::Load(d, L.ampRate + g), rate);
+            end = hn::IfThenElse(changes, hn::Load(d, L.ampEnd + g), end);
+            stage = hn::IfThenElse(changes, hn::Load(d, L.ampStage + g), stage);
+        }
+        else
+        {
+            level = stepped;
+        }
+        const VD gain = hn::Mul(scale, level);
+        sL = hn::Mul(sL, gain);
+        sR = hn::Mul(sR, gain);
+        const size_t row = static_cast<size_t>(i) * N;
+        hn::Store(hn::Add(hn::Load(d, rawL + row), sL), d, rawL + row);
+        hn::Store(hn::Add(hn::Load(d, rawR + row), sR), d, rawR + row);
+
+        if (s.runVCF)
+        {
+            for (int k = 0; k < 6; ++k)
+                st[k] = hn::Add(st[k], offset);
+            offset = hn::Neg(offset);
+            const VD fL = vcfChannel(s, sL, st[0], st[2], st[4], G, K, alpha0, beta2, beta3);
+            const VD fR = vcfChannel(s, sR, st[1], st[3], st[5], G, K, alpha0, beta2, beta3);
+            hn::Store(hn::Add(hn::Load(d, vcfL + row), fL), d, vcfL + row);
+            hn::Store(hn::Add(hn::Load(d, vcfR + row), fR), d, vcfR + row);
+            if (s.serial)
+            {
+                sL = fL;
+                sR = fR;
+            }
+        }
+        hn::Store(sL, d, groupL + row);
+        hn::Store(sR, d, groupR + row);
+    }
+
+    for (int b = 0; b < 3; ++b)
+    {
+        hn::Store(hn::BitCast(di, phase[b]), di, L.phase[b] + g);
+        hn::Store(hn::Sub(fadeLeft[b], hn::Set(d, static_cast<double>(m))), d, L.fadeLeft[b] + g);
+    }
+    hn::Store(level, d, L.ampLevel + g);
+    hn::Store(target, d, L.ampTarget + g);
+    hn::Store(rate, d, L.ampRate + g);
+    hn::Store(end, d, L.ampEnd + g);
+    hn::Store(stage, d, L.ampStage + g);
+    for (int k = 0; k < 6; ++k)
+        hn::Store(st[k], d, L.vcfState[k] + g);
+    hn::Store(offset, d, L.vcfOffset + g);
+}
+
+// The segment in passes of kSubBlock samples over every group of lanes. The bus sums of a
+// sample gather in one vector across the groups and are added up once; each lane's note-group
+// signal goes into its group after the pass, lane by lane.
+void RenderLanes(VoiceLanes::Lanes& L, const VoiceLanes::Shared& s, Voice* voices,
+                 Properties::SignalBus* buses, int n)
+{
+    const D d;
+    const size_t N = hn::Lanes(d);
+    constexpr size_t kRows = kSubBlock * HWY_MAX_BYTES / sizeof(double);
+    HWY_ALIGN double rawL[kRows], rawR[kRows], vcfL[kRows], vcfR[kRows];
+    HWY_ALIGN double groupL[kRows], groupR[kRows];
+
+    for (int s0 = 0; s0 < n; s0 += kSubBlock)
+    {
+        const int m = std::min(kSubBlock, n - s0);
+        const size_t used = static_cast<size_t>(m) * N;
+        std::fill(rawL, rawL + used, 0.0);
+        std::fill(rawR, rawR + used, 0.0);
+        std::fill(vcfL, vcfL + used, 0.0);
+        std::fill(vcfR, vcfR + used, 0.0);
+        Properties::SignalBus* bus = buses + s0;
+        for (size_t g = 0; g < static_cast<size_t>(L.count); g += N)
+        {
+            renderGroup(L, s, voices, g, m, rawL, rawR, vcfL, vcfR, groupL, groupR);
+            for (size_t l = 0; l < N && static_cast<int>(g + l) < L.count; ++l)
+            {
+                const int group = L.group[g + l];
+                for (int i = 0; i < m; ++i)
+                {
+                    bus[i].preFilterGroup[group][0] += groupL[static_cast<size_t>(i) * N + l];
+                    bus[i].preFilterGroup[group][1] += groupR[static_cast<size_t>(i) * N + l];
+                }
+            }
+        }
+        for (int i = 0; i < m; ++i)
+        {
+            const size_t row = static_cast<size_t>(i) * N;
+            bus[i].raw[0] += hn::GetLane(hn::SumOfLanes(d, hn::Load(d, rawL + row)));
+            bus[i].raw[1] += hn::GetLane(hn::SumOfLanes(d, hn::Load(d, rawR + row)));
+            if (s.runVCF)
+            {
+                bus[i].vcf[0] += hn::GetLane(hn::SumOfLanes(d, hn::Load(d, vcfL + row)));
+                bus[i].vcf[1] += hn::GetLane(hn::SumOfLanes(d, hn::Load(d, vcfR + row)));
+            }
+        }
     }
 }
 
