@@ -9,6 +9,10 @@
 #include <hwy/foreach_target.h> // IWYU pragma: keep
 #include <hwy/highway.h>
 
+#include "engine/eg-lanes-inl.h"
+#include "engine/oscbank-lanes-inl.h"
+#include "engine/vcf-lanes-inl.h"
+
 HWY_BEFORE_NAMESPACE();
 namespace tarnlanes
 {
@@ -22,49 +26,6 @@ using DU = hn::RebindToUnsigned<D>;
 using VD = hn::Vec<D>;
 using VI = hn::Vec<DI>;
 using VU = hn::Vec<DU>;
-
-// The bank's wave mix at `entry`: a wave with no share is not read.
-HWY_INLINE VD mixAt(const VoiceLanes::Shared& s, int b, VI entry)
-{
-    const D d;
-    if (s.rectLevel[b] == 0.0)
-        return hn::Mul(hn::Set(d, s.sawLevel[b]), hn::GatherIndex(d, s.saw[b], entry));
-    if (s.sawLevel[b] == 0.0)
-        return hn::Mul(hn::Set(d, s.rectLevel[b]), hn::GatherIndex(d, s.rect[b], entry));
-    return hn::MulAdd(hn::Set(d, s.sawLevel[b]), hn::GatherIndex(d, s.saw[b], entry),
-                      hn::Mul(hn::Set(d, s.rectLevel[b]), hn::GatherIndex(d, s.rect[b], entry)));
-}
-
-// One channel of the VCF, as VCF::process does it per voice.
-HWY_INLINE VD vcfChannel(const VoiceLanes::Shared& s, VD x, VD& s1, VD& s2, VD& s3, VD G, VD K,
-                         VD alpha0, VD beta2, VD beta3)
-{
-    const D d;
-    const VD p = hn::Mul(hn::Sub(x, s1), G);
-    const VD y1 = hn::Add(s1, p);
-    s1 = hn::Add(y1, p);
-    VD S = hn::Add(hn::Mul(beta2, s2), hn::Mul(beta3, s3));
-    S = hn::IfThenElse(hn::Gt(S, hn::Zero(d)), hn::Mul(S, hn::Set(d, 1.17)), S);
-    S = hn::Min(hn::Max(S, hn::Set(d, -4.0)), hn::Set(d, 4.0));
-    const VD two = hn::Set(d, 2.0);
-    if (!s.highpass)
-    {
-        const VD u = hn::Mul(hn::Add(y1, S), alpha0);
-        const VD q = hn::Mul(hn::Sub(u, s2), G);
-        const VD y2 = hn::Add(s2, q);
-        s2 = hn::Add(y2, q);
-        const VD r = hn::Mul(hn::Sub(hn::Mul(K, y2), s3), G);
-        s3 = hn::Add(s3, hn::Mul(two, r));
-        return y2;
-    }
-    const VD u = hn::Mul(hn::Add(hn::Sub(x, y1), S), alpha0);
-    const VD r = hn::Mul(hn::Sub(hn::Mul(K, u), s3), G);
-    const VD l3 = hn::Add(s3, r);
-    s3 = hn::Add(l3, r);
-    const VD q = hn::Mul(hn::Sub(hn::Sub(hn::Mul(K, u), l3), s2), G);
-    s2 = hn::Add(s2, hn::Mul(two, q));
-    return u;
-}
 
 // An amplitude envelope that changes stage in this step takes the voice's own scalar step, so
 // stage changes happen exactly as in EG::update.
@@ -132,45 +93,31 @@ void renderGroup(VoiceLanes::Lanes& L, const VoiceLanes::Shared& s, Voice* voice
     const VD beta2 = hn::Load(d, L.vcfBeta2 + g);
     const VD beta3 = hn::Load(d, L.vcfBeta3 + g);
     const VD one = hn::Set(d, 1.0);
-    const VD decay = hn::Set(d, 2.0);
-    const VI mask12 = hn::Set(di, 0xFFF);
+    BankMix banks[3];
+    for (int b = 0; b < 3; ++b)
+        banks[b] = {s.saw[b], s.rect[b], s.sawLevel[b], s.rectLevel[b], s.fadeStep[b]};
     bool anyFade = false;
     for (int b = 0; b < 3; ++b)
         anyFade = anyFade || !hn::AllFalse(d, hn::Gt(fadeLeft[b], hn::Zero(d)));
 
     for (int i = 0; i < m; ++i)
     {
-        // The three bank reads: the accumulator at this sample, shifted to the octave.
+        // The three bank reads.
         VD sL = hn::Zero(d), sR = hn::Zero(d);
+        const VD sample = hn::Set(d, static_cast<double>(i));
         for (int b = 0; b < 3; ++b)
         {
-            const VU shifted = hn::ShiftRight<16>(hn::Shl(phase[b], octave[b]));
-            const VI index = hn::And(hn::BitCast(di, shifted), mask12);
-            VD w = mixAt(s, b, hn::Add(waveOffset[b], index));
-            if (anyFade)
-            {
-                const VD left = hn::Sub(fadeLeft[b], hn::Set(d, static_cast<double>(i)));
-                const auto fading = hn::Gt(left, hn::Zero(d));
-                if (!hn::AllFalse(d, fading))
-                {
-                    const VD from = hn::Mul(left, hn::Set(d, s.fadeStep[b]));
-                    const VD old = mixAt(s, b, hn::Add(fadeFrom[b], index));
-                    w = hn::IfThenElse(fading, hn::Add(w, hn::Mul(from, hn::Sub(old, w))), w);
-                }
-            }
-            w = hn::Mul(w, reads[b]);
-            sL = hn::Add(sL, hn::Mul(hn::Set(d, s.gainL[b]), w));
-            sR = hn::Add(sR, hn::Mul(hn::Set(d, s.gainR[b]), w));
+            const VD w = hn::Mul(bankRead(banks[b], phase[b], octave[b], waveOffset[b], fadeFrom[b],
+                                          hn::Sub(fadeLeft[b], sample), anyFade),
+                                 reads[b]);
+            sL = hn::MulAdd(hn::Set(d, s.gainL[b]), w, sL);
+            sR = hn::MulAdd(hn::Set(d, s.gainR[b]), w, sR);
             phase[b] = hn::Add(phase[b], increment[b]);
         }
 
         // The amplitude envelope's step.
-        const auto running = hn::Ge(stage, one);
-        const VD stepped =
-            hn::IfThenElse(running, hn::Add(level, hn::Mul(hn::Sub(target, level), rate)), level);
-        const auto attackEnds = hn::And(hn::Eq(stage, one), hn::Ge(stepped, one));
-        const auto fallEnds = hn::And(hn::Ge(stage, decay), hn::Le(stepped, end));
-        const auto changes = hn::Or(attackEnds, fallEnds);
+        hn::Mask<D> changes;
+        const VD stepped = egStep(level, target, rate, end, stage, changes);
         if (!hn::AllFalse(d, changes))
         {
             hn::Store(level, d, before);
@@ -199,8 +146,10 @@ void renderGroup(VoiceLanes::Lanes& L, const VoiceLanes::Shared& s, Voice* voice
             for (int k = 0; k < 6; ++k)
                 st[k] = hn::Add(st[k], offset);
             offset = hn::Neg(offset);
-            const VD fL = vcfChannel(s, sL, st[0], st[2], st[4], G, K, alpha0, beta2, beta3);
-            const VD fR = vcfChannel(s, sR, st[1], st[3], st[5], G, K, alpha0, beta2, beta3);
+            const VD fL =
+                vcfChannel(s.highpass, sL, st[0], st[2], st[4], G, K, alpha0, beta2, beta3);
+            const VD fR =
+                vcfChannel(s.highpass, sR, st[1], st[3], st[5], G, K, alpha0, beta2, beta3);
             hn::Store(hn::Add(hn::Load(d, vcfL + row), fL), d, vcfL + row);
             hn::Store(hn::Add(hn::Load(d, vcfR + row), fR), d, vcfR + row);
             if (s.serial)
