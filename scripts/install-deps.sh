@@ -11,6 +11,7 @@ packages=(
     libsndfile1-dev                   # tarn-render's WAV, RF64 and FLAC output
     libcurl4-openssl-dev              # the online version check (HTTPS)
     libsystemd-dev                    # build: sd-bus, the desktop's file-chooser portal
+    libhwy-dev                        # the voices' SIMD lanes and their choice of instruction set
     fonts-roboto-unhinted
 )
 test_packages=(
