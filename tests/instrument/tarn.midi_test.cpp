@@ -128,7 +128,7 @@ TEST(Notes, ControllersThatDoNothing)
     renderBlocks(*r, 1);
     for (int c : {121, 122, 124, 125, 126, 127})
         r->addMidi(controller(0, c, 0));
-    r->addMidi(iplug::IMidiMsg(0, 0xF8, 0, 0)); // clock: no kind
+    r->addMidi(iplug::IMidiMsg(0, 0xF8, 0, 0));   // clock: no kind
     renderBlocks(*r, 2);
     EXPECT_TRUE(gateOf(r->plug(), 60));
 }
@@ -186,18 +186,9 @@ struct Msg
     uint8_t status, data1, data2;
 };
 
-Msg on(int at, int note)
-{
-    return {at, 0x90, static_cast<uint8_t>(note), 100};
-}
-Msg off(int at, int note)
-{
-    return {at, 0x80, static_cast<uint8_t>(note), 0};
-}
-Msg pedal(int at, int value)
-{
-    return {at, 0xB0, 64, static_cast<uint8_t>(value)};
-}
+Msg on(int at, int note) { return {at, 0x90, static_cast<uint8_t>(note), 100}; }
+Msg off(int at, int note) { return {at, 0x80, static_cast<uint8_t>(note), 0}; }
+Msg pedal(int at, int value) { return {at, 0xB0, 64, static_cast<uint8_t>(value)}; }
 
 constexpr int kAny = -1; // the KV-7700 hold of a silent voice does not matter
 
@@ -209,7 +200,7 @@ struct VoiceState
 struct NoteScript
 {
     const char* what;
-    double kv7700; // "KV-7700 Sustain"; 0 leaves the plain release
+    double kv7700;                  // "KV-7700 Sustain"; 0 leaves the plain release
     std::vector<Msg> script;
     int renderTo;                   // a whole number of control blocks
     std::vector<VoiceState> expect; // the voices that matter
@@ -362,8 +353,8 @@ TEST(Notes, VelocitySensitivitiesReachTheirOwnEnvelopes)
     EXPECT_DOUBLE_EQ(full->plug().voice(0).velFactorAmp, 1.0);
 
     EXPECT_NEAR(v.vcf.lastIndex, filterFactor * 17280.0 * v.filterEG.level, 1.0);
-    EXPECT_NEAR(full->plug().voice(0).vcf.lastIndex, 17280.0 * full->plug().voice(0).filterEG.level,
-                1.0);
+    EXPECT_NEAR(full->plug().voice(0).vcf.lastIndex,
+                17280.0 * full->plug().voice(0).filterEG.level, 1.0);
 
     double peak = 0.0;
     for (size_t i = 0; i < loud.size(); ++i)

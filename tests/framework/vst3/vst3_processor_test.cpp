@@ -38,8 +38,8 @@ void queueBusyBlock(tarnhost::Instance& in, int block)
     in.inputChanges.add(47, 20, 0.5);
     in.inputChanges.add(65538 + 1, 30, (block % 128) / 127.0); // modulation wheel
     in.inputChanges.add(65538 + 64, 35, block % 2);            // sustain pedal
-    in.inputChanges.add(65538 + 129, 40, (block % 9) / 8.0);   // pitch bend
-    in.inputChanges.add(65538 + 128, 45, (block % 5) / 4.0);   // channel pressure
+    in.inputChanges.add(65538 + 129, 40, (block % 9) / 8.0);    // pitch bend
+    in.inputChanges.add(65538 + 128, 45, (block % 5) / 4.0);    // channel pressure
     Event pressure = on;
     pressure.type = Event::kPolyPressureEvent;
     pressure.sampleOffset = 50;
@@ -281,26 +281,24 @@ TEST(VST3Processor, MidiFloodAndProcessingSwitchesOnTheAudioThreadAllocateNothin
         in.process(512, l, r);
 
     size_t allocations = 0;
-    std::thread audio(
-        [&]
+    std::thread audio([&] {
+        for (int block = 0; block < 3; ++block)
         {
-            for (int block = 0; block < 3; ++block)
+            in.inputEvents.clear();
+            for (int i = 0; i < 2000; ++i) // four times what a 512-sample block was sized for
             {
-                in.inputEvents.clear();
-                for (int i = 0; i < 2000; ++i) // four times what a 512-sample block was sized for
-                {
-                    const int pitch = 36 + i % 48;
-                    Event event = i % 2 ? tarnhost::EventList::noteOff(i / 4, 0, pitch)
-                                        : tarnhost::EventList::noteOn(i / 4, 0, pitch, 0.8f);
-                    in.inputEvents.addEvent(event);
-                }
-                AllocationCounter counter;
-                in.process(512, l, r);
-                in.processor->setProcessing(false);
-                in.processor->setProcessing(true);
-                allocations += counter.count();
+                const int pitch = 36 + i % 48;
+                Event event = i % 2 ? tarnhost::EventList::noteOff(i / 4, 0, pitch)
+                                    : tarnhost::EventList::noteOn(i / 4, 0, pitch, 0.8f);
+                in.inputEvents.addEvent(event);
             }
-        });
+            AllocationCounter counter;
+            in.process(512, l, r);
+            in.processor->setProcessing(false);
+            in.processor->setProcessing(true);
+            allocations += counter.count();
+        }
+    });
     audio.join();
     EXPECT_EQ(allocations, 0u);
 }
@@ -320,20 +318,18 @@ TEST(VST3Processor, AFreshAudioThreadAllocatesAndLocksNothing)
     {
         size_t allocations = 0, locks = 0;
     } first, later;
-    std::thread audio(
-        [&]
+    std::thread audio([&] {
+        for (int block = 0; block < 40; ++block)
         {
-            for (int block = 0; block < 40; ++block)
-            {
-                queueBusyBlock(in, block);
-                Counts& counts = block == 0 ? first : later;
-                AllocationCounter allocations;
-                LockCounter locks;
-                in.process(512, l, r);
-                counts.allocations += allocations.count();
-                counts.locks += locks.count();
-            }
-        });
+            queueBusyBlock(in, block);
+            Counts& counts = block == 0 ? first : later;
+            AllocationCounter allocations;
+            LockCounter locks;
+            in.process(512, l, r);
+            counts.allocations += allocations.count();
+            counts.locks += locks.count();
+        }
+    });
     audio.join();
     EXPECT_EQ(first.allocations, 0u);
     EXPECT_EQ(first.locks, 0u);
@@ -341,14 +337,12 @@ TEST(VST3Processor, AFreshAudioThreadAllocatesAndLocksNothing)
     EXPECT_EQ(later.locks, 0u);
 
     // The counters see what the module does on such a thread: a state save allocates there.
-    std::thread saver(
-        [&]
-        {
-            tarnhost::MemoryStream stream;
-            AllocationCounter counter;
-            in.component->getState(&stream);
-            EXPECT_GT(counter.count(), 0u);
-        });
+    std::thread saver([&] {
+        tarnhost::MemoryStream stream;
+        AllocationCounter counter;
+        in.component->getState(&stream);
+        EXPECT_GT(counter.count(), 0u);
+    });
     saver.join();
 }
 
