@@ -1,5 +1,7 @@
 #include "engine/dcblocker.h"
 
+#include "engine/tail.h"
+
 #include <cmath>
 
 void DCBlocker::setSampleRate(double fs)
@@ -18,6 +20,7 @@ void DCBlocker::setSampleRate(double fs)
 void DCBlocker::reset()
 {
     s1[0] = s1[1] = s2[0] = s2[1] = 0.0;
+    lastInput[0] = lastInput[1] = 0.0;
 }
 
 // Both channels in one pass: their recursions are independent, so they overlap in the
@@ -26,6 +29,7 @@ void DCBlocker::process(double** buf, int n)
 {
     double* left = buf[0];
     double* right = buf[1];
+    if (n > 0) lastInput[0] = left[n - 1], lastInput[1] = right[n - 1];
     double l1 = s1[0], l2 = s2[0], r1 = s1[1], r2 = s2[1];
     for (int i = 0; i < n; ++i)
     {
@@ -40,4 +44,17 @@ void DCBlocker::process(double** buf, int n)
         right[i] = outR;
     }
     s1[0] = l1, s2[0] = l2, s1[1] = r1, s2[1] = r2;
+}
+
+// Held at a constant input x the blocker rests at s1 = -b0 x, s2 = b0 x and outputs nothing; from
+// the states' distance to that rest, its next two outputs would be d1 and -a1 d1 + d2.
+bool DCBlocker::tailBelow(double level) const
+{
+    for (int c = 0; c < 2; ++c)
+    {
+        const double d1 = s1[c] + b0 * lastInput[c];
+        const double d2 = s2[c] - b0 * lastInput[c];
+        if (!ringingBelow(-a1 * d1 + d2, d1, a1, a2, level)) return false;
+    }
+    return true;
 }

@@ -1,5 +1,7 @@
 #include "engine/filter.h"
 
+#include "engine/tail.h"
+
 #include <cmath>
 
 namespace
@@ -51,6 +53,15 @@ void Filter::setQ(double newQ)
 {
     q = newQ;
     calculateCoefficients();
+}
+
+// The biquads: the inputs held feed at most about their own size through; the outputs held
+// ring on through the feedback.
+bool Filter::tailBelow(double level) const
+{
+    const double inputs[4] = {x1[0], x1[1], x2[0], x2[1]};
+    return statesBelow(inputs, 4, level) && ringingBelow(y1[0], y2[0], -fb1, -fb2, level) &&
+           ringingBelow(y1[1], y2[1], -fb1, -fb2, level);
 }
 
 void Filter::process(const double[2], double out[2])
@@ -168,6 +179,11 @@ void LowPass6dB::calculateCoefficients()
     const double w = omega();
     b0 = w / (2.0 + w);
     fb1 = (w - 2.0) / (2.0 + w);
+}
+
+bool LowPass6dB::tailBelow(double level) const
+{
+    return statesBelow(y1, 2, level);
 }
 
 void LowPass6dB::process(const double in[2], double out[2])

@@ -31,6 +31,9 @@ public:
     void processAdd(const double in[2], double acc[2]);
 
     virtual void calculateCoefficients() {}
+    // What the filter would still output from its states, fed silence, stays below `level`
+    // (see engine/tail.h).
+    virtual bool tailBelow(double level) const;
 
     double frequency = 0.0;      // cutoff or centre frequency, Hz; 0 after setSampleRate
     double q = 0.0;              // quality factor; 0 until the first setQ
@@ -84,6 +87,7 @@ class LowPass6dB final : public Filter
 {
 public:
     void process(const double in[2], double out[2]) override;
+    bool tailBelow(double level) const override;
     void processAdd(double** in, double** out, int n, double gain) override;
     void calculateCoefficients() override;
 };

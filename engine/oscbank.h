@@ -63,8 +63,8 @@ public:
     explicit OscBank(RateTables& tables);
 
     void setSampleRate(double fs);
-    void setMasterTune(double v); // -1..1, +-64 pitch index units (+-50 cents)
-    void setTuning(double v);     // -1..1, +-64 pitch index units
+    void setMasterTune(double v);           // -1..1, +-64 pitch index units (+-50 cents)
+    void setTuning(double v);               // -1..1, +-64 pitch index units
     void setVibratoDepth(double semitones); // 0..1, the largest excursion update may bring
     // Pitch bend in semitones, either sign; the bank glides there over the next control
     // blocks (Glide), on top of tuning and vibrato. NaN is ignored.
@@ -126,6 +126,25 @@ public:
                 static_cast<int32_t>((static_cast<uint32_t>(phase[k]) + phaseInc[k]) & 0x0FFFFFFFu);
         ++clock;
     }
+    // n samples at once, where no voice reads the bank: the accumulators land exactly where
+    // n calls of advance take them.
+    void advance(int n)
+    {
+        for (int k = 0; k < 12; ++k)
+            phase[k] = static_cast<int32_t>(
+                (static_cast<uint32_t>(phase[k]) + static_cast<uint32_t>(n) * phaseInc[k]) &
+                0x0FFFFFFFu);
+        clock += static_cast<uint64_t>(n);
+    }
+
+    // What the voice lanes read of the bank for note 21..127: its wave offset, the one it fades
+    // over from, and the samples its fade has left (0 for none).
+    int32_t waveOffsetOf(int note) const { return waveOffset[note]; }
+    int32_t fadeFromOf(int note) const { return fadeFrom[note]; }
+    uint64_t fadeLeft(int note) const { return clock < fadeEnd[note] ? fadeEnd[note] - clock : 0; }
+    double fadeStepSize() const { return fadeStep; }
+    const double* sawTableBase() const { return sawBase; }
+    const double* rectTableBase() const { return rectBase; }
 
     // A change of wave set under a sounding note is a sudden change of its waveform (up to
     // -16 dBFS at the ramp's edge); a change that tuning or vibrato depth brings fades over

@@ -1,5 +1,7 @@
 #include "engine/phaser.h"
 
+#include "engine/tail.h"
+
 #include <cmath>
 
 namespace
@@ -72,6 +74,20 @@ void Phaser::update()
 void Phaser::process(double** buf, int n)
 {
     if (n < 1) return;
+    lastInput[0] = buf[0][n - 1];
+    lastInput[1] = buf[1][n - 1];
     runChannel(buf[0], n, coeffL, stateL, denormalOffset[0]);
     runChannel(buf[1], n, coeffR, stateR, denormalOffset[1]);
+}
+
+// Held at a constant input x, every section passes it unchanged and rests at state x (1 - a).
+bool Phaser::tailBelow(double level) const
+{
+    double deviation[2 * kNumSections];
+    for (int k = 0; k < kNumSections; ++k)
+    {
+        deviation[k] = stateL[k] - lastInput[0] * (1.0 - coeffL[k]);
+        deviation[kNumSections + k] = stateR[k] - lastInput[1] * (1.0 - coeffR[k]);
+    }
+    return statesBelow(deviation, 2 * kNumSections, level);
 }

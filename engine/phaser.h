@@ -21,6 +21,9 @@ public:
     void update();
     // In place over buf[0][0..n-1] and buf[1][0..n-1]; nothing for n < 1.
     void process(double** buf, int n);
+    // Fed its last input on, what the phaser would still output beyond that input stays below
+    // `level` (see engine/tail.h). A constant input (the equalisers' rest) is no tail.
+    bool tailBelow(double level) const;
 
     LFO lfo;              // sweep oscillator, 0..7.5 Hz
     bool panMode = false; // "Pan" mode: the right channel sweeps on its own curve
@@ -33,6 +36,7 @@ public:
     double coeffR[kNumSections] = {}; // right all-pass coefficients, -1..1
     double stateL[kNumSections] = {}; // left all-pass states
     double stateR[kNumSections] = {}; // right all-pass states
+    double lastInput[2] = {};         // the last dry sample, left/right
     double denormalOffset[2] = {1e-13, 1e-13}; // left, right; added to the states, sign flips
                                                // every sample
 };

@@ -93,3 +93,10 @@ void PreFilter::processAdd(const double groups[][2], double& outL, double& outR,
     outL += level * acc[0];
     outR += level * acc[1];
 }
+
+bool PreFilter::tailBelow(double level) const
+{
+    for (const auto& f : filters)
+        if (!f->tailBelow(level)) return false;
+    return true;
+}

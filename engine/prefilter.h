@@ -34,6 +34,8 @@ public:
     void processAdd(const double groups[][2], double& outL, double& outR, double level);
 
     const Filter& filter(int k) const { return *filters[k]; }
+    // Every filter's states below `level` in magnitude (see engine/tail.h).
+    bool tailBelow(double level) const;
 
 private:
     std::unique_ptr<Filter> filters[kNumFilters]; // all LowPass or all LowPass6dB

@@ -1,5 +1,7 @@
 #include "engine/shelfeq.h"
 
+#include "engine/tail.h"
+
 #include <cmath>
 
 namespace
@@ -118,4 +120,19 @@ void ShelfEQ::process(double** buf, int n)
             buf[c][i] = y;
         }
     }
+}
+
+// The inputs held feed at most about their own size through; the outputs held ring on through
+// the feedback.
+bool ShelfEQ::tailBelow(double level) const
+{
+    const double inputs[4] = {x1[0], x1[1], x2[0], x2[1]};
+    // Fed silence the offsets hold the output at a constant of their own, which the DC blocker
+    // takes off: the ringing about it is the tail. A state has taken the offset twice by the
+    // time it is the older one, so y = d (b1 + 2 b2 - a1 - 2 a2) / (1 + a1 + a2), +d left and
+    // -d right; at high rates it comes near -120 dBFS.
+    const double rest = denormalOffset * (b1 + 2.0 * b2 - a1 - 2.0 * a2) / (1.0 + a1 + a2);
+    return statesBelow(inputs, 4, level) &&
+           ringingBelow(y1[0] - rest, y2[0] - rest, a1, a2, level) &&
+           ringingBelow(y1[1] + rest, y2[1] + rest, a1, a2, level);
 }

@@ -19,6 +19,9 @@ public:
     void setGain(double dB);
     // In place over buf[0][0..n-1] and buf[1][0..n-1]; nothing for n < 1.
     void process(double** buf, int n);
+    // What the equaliser would still output from its states, fed silence, stays below `level`
+    // (see engine/tail.h).
+    bool tailBelow(double level) const;
 
     double sampleRate = 44100.0;   // Hz
     bool lowShelf = false;         // low shelf (true) or high shelf (false); set by the owner

@@ -139,9 +139,18 @@ void IPlugProcessor::SetBlockSize(int blockSize)
         channel.mScratch.assign(static_cast<size_t>(blockSize), 0.0);
 }
 
+void IPlugProcessor::RenderBlock(int nFrames)
+{
+    mBlockSilent = false;
+    ProcessBlock(mInPointers.data(), mOutPointers.data(), nFrames);
+    mOutputSilent = mOutputSilent && mBlockSilent;
+}
+
 void IPlugProcessor::ProcessBuffers(double** outputs, int nOutputs, int nFrames)
 {
+    mOutputSilent = false;
     if (nFrames < 1) return;
+    mOutputSilent = true;
     const int nChannels = static_cast<int>(mOutPointers.size());
     bool allConnected = nOutputs >= nChannels;
     for (int c = 0; c < nChannels && allConnected; ++c)
@@ -151,12 +160,16 @@ void IPlugProcessor::ProcessBuffers(double** outputs, int nOutputs, int nFrames)
     {
         // The engine may advance the pointers it is given: it gets a copy of the host's.
         std::copy(outputs, outputs + nChannels, mOutPointers.begin());
-        ProcessBlock(mInPointers.data(), mOutPointers.data(), nFrames);
+        RenderBlock(nFrames);
         return;
     }
 
     // A host that leaves a channel out: that channel renders into scratch, block by block.
-    if (mBlockSize < 1) return;
+    if (mBlockSize < 1)
+    {
+        mOutputSilent = false;
+        return;
+    }
     for (int done = 0; done < nFrames;)
     {
         const int n = std::min(nFrames - done, mBlockSize);
@@ -167,14 +180,16 @@ void IPlugProcessor::ProcessBuffers(double** outputs, int nOutputs, int nFrames)
                 connected ? outputs[c] + done
                           : mOutChannels[static_cast<size_t>(c)].mScratch.data();
         }
-        ProcessBlock(mInPointers.data(), mOutPointers.data(), n);
+        RenderBlock(n);
         done += n;
     }
 }
 
 void IPlugProcessor::ProcessBuffers(float** outputs, int nOutputs, int nFrames)
 {
+    mOutputSilent = false;
     if (nFrames < 1 || mBlockSize < 1) return;
+    mOutputSilent = true;
     const int nChannels = static_cast<int>(mOutPointers.size());
     int done = 0;
     while (done < nFrames)
@@ -183,7 +198,7 @@ void IPlugProcessor::ProcessBuffers(float** outputs, int nOutputs, int nFrames)
         for (int c = 0; c < nChannels; ++c)
             mOutPointers[static_cast<size_t>(c)] =
                 mOutChannels[static_cast<size_t>(c)].mScratch.data();
-        ProcessBlock(mInPointers.data(), mOutPointers.data(), n);
+        RenderBlock(n);
         for (int c = 0; c < nChannels && c < nOutputs; ++c)
         {
             if (!outputs[c]) continue;

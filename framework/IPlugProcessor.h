@@ -77,13 +77,24 @@ public:
     // the block size the host announced are rendered in pieces.
     void ProcessBuffers(double** outputs, int nOutputs, int nFrames);
     void ProcessBuffers(float** outputs, int nOutputs, int nFrames);
+    // Audio thread, after ProcessBuffers: every ProcessBlock call it made reported a silent
+    // block (SetBlockSilent), so the host may take every channel for silence.
+    bool IsOutputSilent() const { return mOutputSilent; }
 
 protected:
+    // Audio thread, from ProcessBlock: this call wrote nothing but zeros because the engine
+    // had nothing to sound. Forgotten after each call; a plug-in that never says so is never
+    // silent to the host.
+    void SetBlockSilent(bool silent) { mBlockSilent = silent; }
+
     // The MIDI input queue: ProcessMidiMsg files into it, the block loop takes from it. Audio
     // thread only, sized by SetBlockSize.
     IMidiQueue mMidiQueue;
 
 private:
+    // One ProcessBlock call over the prepared pointers; keeps the silence report.
+    void RenderBlock(int nFrames);
+
     struct ChannelData
     {
         std::vector<double> mScratch; // block-size samples
@@ -95,6 +106,8 @@ private:
     int mTailSize = 0;
     bool mDoesMIDIIn;
     bool mDoesMIDIOut;
+    bool mBlockSilent = false;  // the last ProcessBlock call reported silence
+    bool mOutputSilent = false; // every call of the last ProcessBuffers did
     std::vector<IOConfig> mIOConfigs;
     std::vector<ChannelData> mOutChannels;
     std::vector<double*> mOutPointers; // work array handed to ProcessBlock

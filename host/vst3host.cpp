@@ -747,6 +747,7 @@ tresult Instance::process(int nFrames, std::vector<double>& left, std::vector<do
     data.outputEvents = &outputEvents;
     data.processContext = &context;
     const tresult result = processor->process(data);
+    outputSilenceFlags = output.silenceFlags;
 
     left.resize(static_cast<size_t>(nFrames));
     right.resize(static_cast<size_t>(nFrames));

@@ -287,6 +287,8 @@ public:
     // Renders one block into `left` and `right` (resized to nFrames); the inputs are this
     // block's parameter changes and events.
     Steinberg::tresult process(int nFrames, std::vector<double>& left, std::vector<double>& right);
+    // The output bus's silence flags the processor set in the last process (bit n: channel n).
+    Steinberg::uint64 outputSilenceFlags = 0;
 
     Steinberg::Vst::IComponent* component = nullptr;
     Steinberg::Vst::IAudioProcessor* processor = nullptr;

@@ -30,6 +30,12 @@ public:
     // Audio thread: adds the playing sample to both channels of `n` frames.
     void process(double** out, int n);
     bool isPlaying() const { return mWave != nullptr; }
+    // Audio thread: process would add nothing now (off, or nothing playing and nothing asked).
+    bool isSilent() const
+    {
+        return !mOn.load(std::memory_order_relaxed) ||
+               (!mWave && mRequest.load(std::memory_order_relaxed) == 0);
+    }
 
 private:
     void takeRequest();

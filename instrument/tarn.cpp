@@ -75,6 +75,7 @@ void TARN::OnReset()
     mMixR.assign(length, 0.0);
     mOutL.assign(length, 0.0);
     mOutR.assign(length, 0.0);
+    mBuses.assign(length, Properties::SignalBus{});
 
     mBankA.setSampleRate(rate);
     mBankB.setSampleRate(rate);

@@ -10,12 +10,13 @@
 #include "engine/signalbus.h"
 #include "engine/vcf.h"
 #include "engine/voice.h"
+#include "engine/voicelanes.h"
 #include "instrument/editorview.h"
+#include "instrument/noiseplayer.h"
 #include "instrument/notefifo.h"
 #include "instrument/params.h"
 #include "instrument/synth.h"
 #include "instrument/tweakmode.h"
-#include "instrument/noiseplayer.h"
 
 #include <atomic>
 #include <cstdint>
@@ -123,6 +124,14 @@ public:
     void setTweakSnapshot(int index, double normalized) { mTweak.setSnapshot(index, normalized); }
     double sampleRate() const { return mSampleRate; }
     int owedSamples() const { return mOwed; }
+    // Tests' reference: false runs every unit of the block loop also while nothing sounds,
+    // where the loop otherwise writes zeros and leaves the silent units alone. Both must sound
+    // the same. Audio thread, or before processing starts.
+    void setSkipSilence(bool skip) { mSkipSilence = skip; }
+    // Tests' reference: false renders the voices one at a time, sample by sample, where they
+    // otherwise run several at a time in SIMD lanes. Both must sound the same to rounding.
+    // Audio thread, or before processing starts.
+    void setVoiceLanes(bool on) { mVoiceLanesOn = on; }
     int pendingNoteCount() const { return mPendingNotes.size(); }
     int droppedPendingNotes() const { return mPendingNotes.dropped(); }
 
@@ -136,7 +145,12 @@ private:
     void resetExpression();
     void startControlBlock();
     void renderSamples(int n, int position);
+    void fireDueNotes(int at);
+    void mixBus(const Properties::SignalBus& bus, double& mixL, double& mixR);
+    void renderVoicesOneByOne(int from, int to, double* mixL, double* mixR);
     void runOutputChain(double** outputs, int n);
+    bool nothingToSound() const;
+    void skipSilentChunk(double** outputs, int n);
     void forwardToVoices(int index, double value);
     EditorView* viewOnThisThread() const;
     EditorView* viewOrRequest(std::atomic<bool>& request);
@@ -159,8 +173,12 @@ private:
     LowPass6dB mOrganStringsFilter;
     ShelfEQ mBass, mTreble;
     Phaser mPhaser;
-    DCBlocker mDCBlocker; // after the phaser, before the noise player and the master gain
+    DCBlocker mDCBlocker;     // after the phaser, before the noise player and the master gain
+    bool mSkipSilence = true; // false only for the tests' reference
     Properties::SignalBus mBus;
+    VoiceLanes mVoiceLanes;
+    bool mVoiceLanesOn = true;                 // false only for the tests' reference
+    std::vector<Properties::SignalBus> mBuses; // one per sample of a control block
 
     // Scalar engine state, written by OnParamChange or the MIDI path.
     double mMasterGain = 0.0;
@@ -180,7 +198,7 @@ private:
     double mModWheel = 0.0;       // the value the modulator reads, gliding
     double mModWheelTarget = 0.0; // the controller's last value
     double mModWheelStep = 0.0;   // change per control block while gliding
-    double mVcfMod = 0.0;   // modulator's cutoff offset, pitch index units, per control block
+    double mVcfMod = 0.0;         // modulator's cutoff offset, pitch index units, per control block
     // Expression: the wheel's last position, the channel pressure gliding to its last value,
     // and what the voices read of them at every update.
     double mBendPosition = 0.0; // -1 (full down) .. 0 (centre) .. 1 (full up)

@@ -15,6 +15,11 @@ double clamp(double x, double lo, double hi)
     return std::min(std::max(x, lo), hi);
 }
 
+// A unit whose states are all below this (-140 dBFS) counts as silent: even the most resonant
+// filter rings out from them below -120 dBFS, so leaving it alone until the next note changes
+// nothing audible.
+constexpr double kTailLevel = 1e-7;
+
 } // namespace
 
 void TARN::ProcessMidiMsg(const IMidiMsg& msg)
@@ -57,8 +62,7 @@ void TARN::ProcessMidiMsg(const IMidiMsg& msg)
     case IMidiMsg::kProgramChange:
         // At once; numbers beyond the program list change nothing. A new sound starts from
         // rest: no bend, no pressure.
-        if (mMidiLearn.ignoreProgramChange() || msg.mData1 >= NPresets())
-            return;
+        if (mMidiLearn.ignoreProgramChange() || msg.mData1 >= NPresets()) return;
         RestorePreset(msg.mData1);
         resetExpression();
         return;
@@ -197,8 +201,56 @@ void TARN::startControlBlock()
     if (mPhaserOn) mPhaser.update();
 }
 
-// Per sample: due note events, the voices into the bus, the bus into the mix. The chunk starts
-// at `position` inside its control block, where the pending events' offsets count from.
+// Note events due by sample `at` of the control block, in their order.
+void TARN::fireDueNotes(int at)
+{
+    // Offsets are sorted and below L, so every event of the control block fires in it.
+    while (!mPendingNotes.empty() && mPendingNotes.front().mOffset <= at)
+    {
+        const IMidiMsg msg = mPendingNotes.front();
+        mPendingNotes.pop_front();
+        switch (msg.mStatus >> 4)
+        {
+        case 0x8:
+            setNoteOff(msg.mData1);
+            break;
+        case 0x9:
+            setNoteOn(msg.mData1, msg.mData2);
+            break;
+        case 0xB:
+            setSustain(msg.mData2 != 0);
+            break;
+        case 0xA:
+            takeExpression(msg);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+// One sample's bus into the mix: the pre-filters, the VCF sum and the raw sum at their levels.
+void TARN::mixBus(const Properties::SignalBus& bus, double& mixL, double& mixR)
+{
+    if (mPreFilter1Level > 0.0)
+        mPreFilter1.processAdd(bus.preFilterGroup, mixL, mixR, mPreFilter1Level);
+    if (mPreFilter2Level > 0.0)
+        mPreFilter2.processAdd(bus.preFilterGroup, mixL, mixR, mPreFilter2Level);
+    if (mVCFLevel > 0.0)
+    {
+        mixL += mVCFLevel * bus.vcf[0];
+        mixR += mVCFLevel * bus.vcf[1];
+    }
+    if (mRawLevel > 0.0)
+    {
+        mixL += mRawLevel * bus.raw[0];
+        mixR += mRawLevel * bus.raw[1];
+    }
+}
+
+// The chunk in segments between note events: in each, the sounding voices several at a time
+// into one bus per sample, then the buses into the mix, then the banks move on. The chunk
+// starts at `position` inside its control block, where the pending events' offsets count from.
 void TARN::renderSamples(int n, int position)
 {
     double* mixL = mMixL.data();
@@ -206,52 +258,41 @@ void TARN::renderSamples(int n, int position)
     std::fill(mixL, mixL + n, 0.0);
     std::fill(mixR, mixR + n, 0.0);
 
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < n;)
     {
-        // Offsets are sorted and below L, so every event of the control block fires in it.
-        while (!mPendingNotes.empty() && mPendingNotes.front().mOffset <= position + i)
+        fireDueNotes(position + i);
+        int end = n;
+        if (!mPendingNotes.empty()) end = std::min(n, mPendingNotes.front().mOffset - position);
+        const int length = end - i;
+        Properties::SignalBus* buses = mBuses.data();
+        for (int k = 0; k < length; ++k)
+            buses[k].clear();
+        if (!mVoiceLanesOn || !mVoiceLanes.render(mVoices, mActiveVoices, mBanks, buses, length))
         {
-            const IMidiMsg msg = mPendingNotes.front();
-            mPendingNotes.pop_front();
-            switch (msg.mStatus >> 4)
-            {
-            case 0x8:
-                setNoteOff(msg.mData1);
-                break;
-            case 0x9:
-                setNoteOn(msg.mData1, msg.mData2);
-                break;
-            case 0xB:
-                setSustain(msg.mData2 != 0);
-                break;
-            case 0xA:
-                takeExpression(msg);
-                break;
-            default:
-                break;
-            }
+            renderVoicesOneByOne(i, end, mixL, mixR);
+            i = end;
+            continue;
         }
+        for (int k = 0; k < length; ++k)
+            mixBus(buses[k], mixL[i + k], mixR[i + k]);
+        mBankA.advance(length);
+        mBankB.advance(length);
+        mBankC.advance(length);
+        i = end;
+    }
+}
 
+// The voices one at a time, sample by sample: the tests' reference for the lanes, and the way
+// for voices whose settings differ for a moment.
+void TARN::renderVoicesOneByOne(int from, int to, double* mixL, double* mixR)
+{
+    for (int i = from; i < to; ++i)
+    {
         mBus.clear();
         // Sounding voices in ascending order (the bus sums in voice order).
         for (uint64_t pending = mActiveVoices; pending != 0; pending &= pending - 1)
             mVoices[__builtin_ctzll(pending)].process(&mBus);
-
-        if (mPreFilter1Level > 0.0)
-            mPreFilter1.processAdd(mBus.preFilterGroup, mixL[i], mixR[i], mPreFilter1Level);
-        if (mPreFilter2Level > 0.0)
-            mPreFilter2.processAdd(mBus.preFilterGroup, mixL[i], mixR[i], mPreFilter2Level);
-        if (mVCFLevel > 0.0)
-        {
-            mixL[i] += mVCFLevel * mBus.vcf[0];
-            mixR[i] += mVCFLevel * mBus.vcf[1];
-        }
-        if (mRawLevel > 0.0)
-        {
-            mixL[i] += mRawLevel * mBus.raw[0];
-            mixR[i] += mRawLevel * mBus.raw[1];
-        }
-
+        mixBus(mBus, mixL[i], mixR[i]);
         mBankA.advance();
         mBankB.advance();
         mBankC.advance();
@@ -297,6 +338,33 @@ void TARN::runOutputChain(double** outputs, int n)
     outputs[1] += n;
 }
 
+// No voice sounds, no note starts in the next chunk, and every unit of the output chain that
+// would run has died away: the chunk would be silence. Levels are tested as the loop tests them,
+// so a unit the loop would skip anyway never holds silence back.
+bool TARN::nothingToSound() const
+{
+    if (mActiveVoices != 0 || !mPendingNotes.empty()) return false;
+    const auto quiet = [](double level, const auto& unit)
+    { return !(level > 0.0) || unit.tailBelow(kTailLevel); };
+    return quiet(mPreFilter1Level, mPreFilter1) && quiet(mPreFilter2Level, mPreFilter2) &&
+           quiet(mOrganStringsLevel, mOrganStringsFilter) && quiet(mChorusLevel, mChorusFilter) &&
+           (!mBassOn || mBass.tailBelow(kTailLevel)) &&
+           (!mTrebleOn || mTreble.tailBelow(kTailLevel)) &&
+           (!mPhaserOn || mPhaser.tailBelow(kTailLevel)) && mDCBlocker.tailBelow(kTailLevel) &&
+           mNoisePlayer.isSilent();
+}
+
+// The outputs already hold zeros; only the banks move on, so the next note starts at the phase
+// it would have had.
+void TARN::skipSilentChunk(double** outputs, int n)
+{
+    mBankA.advance(n);
+    mBankB.advance(n);
+    mBankC.advance(n);
+    outputs[0] += n;
+    outputs[1] += n;
+}
+
 void TARN::ProcessBlock(double** /*inputs*/, double** outputs, int nFrames)
 {
     if (nFrames < 1) return;
@@ -308,6 +376,7 @@ void TARN::ProcessBlock(double** /*inputs*/, double** outputs, int nFrames)
     ScopedFlushDenormals noDenormals;
     double* out[2] = {outputs[0], outputs[1]};
     int remaining = nFrames;
+    bool silent = true;
     while (remaining > 0)
     {
         int n;
@@ -330,8 +399,17 @@ void TARN::ProcessBlock(double** /*inputs*/, double** outputs, int nFrames)
             n = std::min(mOwed, remaining);
             mOwed = std::max(mOwed - remaining, 0);
         }
-        renderSamples(n, position);
-        runOutputChain(out, n);
+        if (mSkipSilence && nothingToSound())
+        {
+            skipSilentChunk(out, n);
+        }
+        else
+        {
+            renderSamples(n, position);
+            runOutputChain(out, n);
+            silent = false;
+        }
         remaining -= n;
     }
+    SetBlockSilent(silent);
 }

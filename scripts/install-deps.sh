@@ -12,6 +12,7 @@ packages=(
     libcurl4-openssl-dev              # the online version check (HTTPS)
     libsystemd-dev                    # build: sd-bus, the desktop's file-chooser portal
     libjack-jackd2-dev                # the standalone program's audio and MIDI (JACK, PipeWire)
+    libhwy-dev                        # the voices' SIMD lanes and their choice of instruction set
     fonts-roboto-unhinted
 )
 test_packages=(

@@ -382,7 +382,10 @@ void IPlugVST3ProcessorBase::ProcessAudio(ProcessData& data)
         else if (!is64 && out->channelBuffers32[c])
             std::fill(out->channelBuffers32[c], out->channelBuffers32[c] + nFrames, 0.0f);
     }
-    if (out) out->silenceFlags = 0;
+    // An engine that wrote nothing but zeros says so: the host may skip every channel.
+    if (out)
+        out->silenceFlags =
+            !IsOutputSilent() ? 0 : nChannels >= 64 ? ~uint64(0) : (uint64(1) << nChannels) - 1;
 }
 
 void IPlugVST3ProcessorBase::ProcessOutputEvents(ProcessData& data)

@@ -345,3 +345,38 @@ TEST(VST3Processor, AFreshAudioThreadAllocatesAndLocksNothing)
     });
     saver.join();
 }
+
+// The output bus carries the engine's silence: flagged while nothing sounds (and then every
+// sample is zero), cleared by the block a note starts in, flagged again once its release and
+// the output chain's tails have died away.
+TEST(VST3Processor, SilenceFlagsFollowWhatSounds)
+{
+    for (bool use64 : {false, true})
+    {
+        SCOPED_TRACE(use64 ? "64-bit" : "32-bit");
+        vst3test::Plugin plugin(48000.0, 512, use64);
+        tarnhost::Instance& in = plugin.instance;
+        std::vector<double> left, right;
+        in.process(512, left, right);
+        EXPECT_EQ(in.outputSilenceFlags, 3u);
+
+        plugin.add(tarnhost::EventList::noteOn(100, 0, 69, 0.8f));
+        in.process(512, left, right);
+        in.inputEvents.clear();
+        EXPECT_EQ(in.outputSilenceFlags, 0u);
+        EXPECT_GT(Signal::peak(left), 0.01);
+
+        plugin.add(tarnhost::EventList::noteOff(0, 0, 69));
+        int silentBlocks = 0;
+        for (int block = 0; block < 2000 && silentBlocks < 10; ++block)
+        {
+            in.process(512, left, right);
+            in.inputEvents.clear();
+            if (in.outputSilenceFlags == 0) continue;
+            ASSERT_EQ(in.outputSilenceFlags, 3u);
+            ASSERT_EQ(Signal::peak(left) + Signal::peak(right), 0.0) << "block " << block;
+            ++silentBlocks;
+        }
+        EXPECT_EQ(silentBlocks, 10) << "the released note never fell silent";
+    }
+}
