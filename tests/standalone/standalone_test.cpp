@@ -299,6 +299,15 @@ constexpr int kLearnedParam = 1;  // Master Volume, bound to controller 74 in ta
 constexpr int kEditedProgram = 9; // edited in the bank the first run starts from
 constexpr int kStartProgram = 3;
 
+// An instance in this test process, with its settings in `folder`.
+iplug::InstanceInfo instanceInfo(const std::string& folder)
+{
+    iplug::InstanceInfo info;
+    info.pluginFolder = std::string(TARN_BINARY_DIR) + "/";
+    info.settingsFolder = folder;
+    return info;
+}
+
 SavedState readStateFile(const std::string& path, const std::string& folder)
 {
     std::ifstream in(path, std::ios::binary);
@@ -306,10 +315,7 @@ SavedState readStateFile(const std::string& path, const std::string& folder)
                                   std::istreambuf_iterator<char>());
     iplug::IByteChunk chunk;
     if (!bytes.empty()) chunk.PutBytes(bytes.data(), static_cast<int>(bytes.size()));
-    iplug::InstanceInfo info;
-    info.pluginFolder = std::string(TARN_BINARY_DIR) + "/";
-    info.settingsFolder = folder;
-    TARN plug(info);
+    TARN plug(instanceInfo(folder));
     iplug::IPlugDriver driver(plug, plug);
     SavedState state;
     const int programsAt = driver.RestoreState(chunk, 0);
@@ -332,10 +338,7 @@ TEST_F(Standalone, SigtermSavesTheStateAndTheNextStartRestoresIt)
     // A bank whose program 9 was renamed and turned down.
     const std::string bank = mHome + "/edited.fxb";
     {
-        iplug::InstanceInfo info;
-        info.pluginFolder = std::string(TARN_BINARY_DIR) + "/";
-        info.settingsFolder = mHome + "/bank-maker";
-        TARN plug(info);
+        TARN plug(instanceInfo(mHome + "/bank-maker"));
         plug.RestorePreset(kEditedProgram);
         plug.GetParam(kLearnedParam)->SetNormalized(0.25);
         plug.ModifyCurrentPreset("Edited Nine");
@@ -454,6 +457,37 @@ TEST_F(Standalone, ListsProgramsAsTarnRenderDoes)
 // and a buffer-size change, and not one allocation in the audio thread.
 std::atomic<size_t> gCycleAllocations{0};
 std::atomic<size_t> gCycles{0};
+// TARN in this test process, played through the JACK adapter with `cycleHook` called around
+// every cycle it renders, and the test's clients to talk to it.
+struct InProcessTarn
+{
+    InProcessTarn(const std::string& folder, const std::string& serverName,
+                  void (*cycleHook)(bool starting, void* arg))
+        : server(serverName), plug(instanceInfo(folder)),
+          adapter(plug, plug, settingsFor(cycleHook))
+    {
+    }
+
+    iplug::JackSettings settingsFor(void (*cycleHook)(bool, void*)) const
+    {
+        iplug::JackSettings jack;
+        jack.serverName = server;
+        jack.autoConnect = false;
+        jack.cycleHook = cycleHook;
+        return jack;
+    }
+
+    bool connect()
+    {
+        return adapter.Connect() && clients.open(server) && clients.connectTo("TARN");
+    }
+
+    std::string server;
+    TARN plug;
+    iplug::IPlugJack adapter;
+    TestClients clients;
+};
+
 alignas(AllocationCounter) unsigned char gCounterStorage[sizeof(AllocationCounter)];
 
 void countAllocations(bool starting, void*)
@@ -471,19 +505,10 @@ void countAllocations(bool starting, void*)
 
 TEST_F(Standalone, TheProcessCallbackAllocatesNothing)
 {
-    iplug::InstanceInfo info;
-    info.pluginFolder = std::string(TARN_BINARY_DIR) + "/";
-    info.settingsFolder = settings();
-    TARN plug(info);
-    iplug::JackSettings jack;
-    jack.serverName = mServer->name();
-    jack.autoConnect = false;
-    jack.cycleHook = countAllocations;
-    iplug::IPlugJack adapter(plug, plug, jack);
-    ASSERT_TRUE(adapter.Connect());
-    TestClients clients;
-    ASSERT_TRUE(clients.open(mServer->name()));
-    ASSERT_TRUE(clients.connectTo("TARN"));
+    InProcessTarn tarn(settings(), mServer->name(), countAllocations);
+    ASSERT_TRUE(tarn.connect());
+    iplug::IPlugJack& adapter = tarn.adapter;
+    TestClients& clients = tarn.clients;
 
     std::vector<std::vector<uint8_t>> on, off;
     for (int key = 36; key < 100; ++key)
@@ -565,19 +590,10 @@ TEST_F(Standalone, DISABLED_CpuAt64HeldNotes)
     }
     // The JACK adapter in this process: its callback alone.
     {
-        iplug::InstanceInfo info;
-        info.pluginFolder = std::string(TARN_BINARY_DIR) + "/";
-        info.settingsFolder = settings();
-        TARN plug(info);
-        iplug::JackSettings jack;
-        jack.serverName = mServer->name();
-        jack.autoConnect = false;
-        jack.cycleHook = measureCycle;
-        iplug::IPlugJack adapter(plug, plug, jack);
-        ASSERT_TRUE(adapter.Connect());
-        TestClients clients;
-        ASSERT_TRUE(clients.open(mServer->name()));
-        ASSERT_TRUE(clients.connectTo("TARN"));
+        InProcessTarn tarn(settings(), mServer->name(), measureCycle);
+        ASSERT_TRUE(tarn.connect());
+        iplug::IPlugJack& adapter = tarn.adapter;
+        TestClients& clients = tarn.clients;
         ASSERT_TRUE(clients.send(chord));
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         const double before = gCallbackCpu.load();
